@@ -1,0 +1,158 @@
+// The DOS services on Linux.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dos/dos.h"
+#include "dos/host/host_path.h"
+#include "dos/host/host_start.h"
+
+extern char** environ;
+
+namespace {
+
+// Positions into the tail are 8 bits wide: with 256 bytes no scan can leave it.
+uint8_t commandTail[256] = {0, 0x0D};
+// The block is rebuilt by hostSetOwnPath; until then it is empty with count 0.
+uint8_t environmentBlock[65536];
+uint8_t directoryBytes[65536];
+uint8_t inputBytes[65536];
+uint8_t windowBytes[65536];
+
+// The file opened for reading, which a create must never cut.
+struct stat archiveStat;
+bool archiveOpen = false;
+
+} // namespace
+
+bool hostSetCommandTail(int argc, const char* const* argv) {
+    std::string text;
+    for (int i = 1; i < argc; i++) {
+        text += ' ';
+        text += argv[i];
+    }
+    std::memset(commandTail, 0, sizeof commandTail);
+    if (text.size() + 1 > 127) {
+        commandTail[1] = 0x0D;
+        return false;
+    }
+    commandTail[0] = uint8_t(text.size());
+    std::memcpy(commandTail + 1, text.data(), text.size());
+    commandTail[1 + text.size()] = 0x0D;
+    return true;
+}
+
+void hostSetOwnPath(const char* ownPath) {
+    size_t pathLen = std::strlen(ownPath) + 1;
+    // A DOS environment holds at most 32 KiB; strings beyond that are left out.
+    const size_t stringRoom = 32768;
+    size_t n = 0;
+    for (char** e = environ; e != nullptr && *e != nullptr; e++) {
+        size_t len = std::strlen(*e) + 1;
+        if (len == 1 || n + len + 1 > stringRoom) continue;
+        std::memcpy(environmentBlock + n, *e, len);
+        n += len;
+    }
+    // The empty string closes the strings; with none at all two NULs stand here.
+    environmentBlock[n++] = 0;
+    if (n == 1) environmentBlock[n++] = 0;
+    environmentBlock[n++] = 1;
+    environmentBlock[n++] = 0;
+    if (pathLen > sizeof environmentBlock - n) pathLen = sizeof environmentBlock - n;
+    std::memcpy(environmentBlock + n, ownPath, pathLen);
+    environmentBlock[sizeof environmentBlock - 1] = 0;
+}
+
+const char* hostExecutablePath() {
+    static char path[PATH_MAX + 1];
+    ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
+    path[n < 0 ? 0 : n] = 0;
+    return path;
+}
+
+void dosDisplayChar(uint8_t c) {
+    while (write(STDOUT_FILENO, &c, 1) < 0 && errno == EINTR) {
+    }
+}
+
+uint8_t dosMajorVersion() { return 5; }
+
+bool dosOpen(DirectoryView names, uint16_t pos, uint16_t* handle) {
+    std::string name;
+    for (uint16_t i = pos; names[i] != 0 && i != 0xFFFF; i++) name += char(names[i]);
+    int fd = open(hostPath(reinterpret_cast<const unsigned char*>(name.c_str())).c_str(),
+                  O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || fd > 0xFFFF) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    archiveOpen = fstat(fd, &archiveStat) == 0;
+    *handle = uint16_t(fd);
+    return true;
+}
+
+bool dosCreate(const uint8_t* path, uint16_t* handle) {
+    std::string host = hostPath(path);
+    struct stat st;
+    if (archiveOpen && stat(host.c_str(), &st) == 0 && st.st_dev == archiveStat.st_dev &&
+        st.st_ino == archiveStat.st_ino)
+        return false;
+    int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 || fd > 0xFFFF) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    *handle = uint16_t(fd);
+    return true;
+}
+
+bool dosRead(uint16_t handle, BufferView buffer, uint16_t pos, uint16_t count, uint16_t* done) {
+    uint32_t n = 0;
+    while (n < count) {
+        ssize_t r = read(handle, &buffer[uint16_t(pos + n)], count - n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) break;
+        n += uint32_t(r);
+    }
+    *done = uint16_t(n);
+    return true;
+}
+
+bool dosWrite(uint16_t handle, BufferView buffer, uint16_t pos, uint16_t count, uint16_t* done) {
+    uint32_t n = 0;
+    while (n < count) {
+        ssize_t r = write(handle, &buffer[uint16_t(pos + n)], count - n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        n += uint32_t(r);
+    }
+    *done = uint16_t(n);
+    return n == count;
+}
+
+void dosSeek(uint16_t handle, SeekOrigin origin, int32_t offset) {
+    // From the start the offset counts as unsigned, as DOS takes it.
+    if (origin == seekFromStart) lseek(handle, off_t(uint32_t(offset)), SEEK_SET);
+    else lseek(handle, off_t(offset), SEEK_END);
+}
+
+void dosClose(uint16_t handle) { close(handle); }
+
+void dosMakeDirectory(const uint8_t* path) { mkdir(hostPath(path).c_str(), 0777); }
+
+void dosEndProgram(uint8_t exitCode) { std::exit(exitCode); }
+
+uint8_t* dosCommandTail() { return commandTail; }
+
+uint8_t dosEnvironmentByte(uint16_t pos) { return environmentBlock[pos]; }
+
+DirectoryView dosDirectoryBuffer() { return {directoryBytes}; }
+InputView dosInputBuffer() { return {inputBytes}; }
+WindowView dosOutputWindow() { return {windowBytes}; }

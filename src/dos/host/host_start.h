@@ -1,0 +1,12 @@
+// Setting up the DOS services on the host before the extractor runs.
+#pragma once
+
+// Forms the command tail from the arguments, each preceded by one space and
+// the whole ended by a carriage return. False when they do not fit its 127
+// bytes; the tail is then left empty.
+bool hostSetCommandTail(int argc, const char* const* argv);
+// Fills the environment block from the process's environment, with the count
+// 1 and `ownPath` as the program's own path.
+void hostSetOwnPath(const char* ownPath);
+// The path of the running executable.
+const char* hostExecutablePath();

@@ -1,0 +1,19 @@
+// The extractor's entry on the host.
+#include <cstdio>
+
+#include "dos/host/host_start.h"
+#include "front/extraction.h"
+
+namespace {
+RunState run;
+}
+
+int main(int argc, char** argv) {
+    if (!hostSetCommandTail(argc, argv)) {
+        std::fprintf(stderr, "molv: the arguments do not fit the 127 bytes of a DOS command line; "
+                             "nothing extracted\n");
+        return 0;
+    }
+    hostSetOwnPath(hostExecutablePath());
+    runExtractor(run);
+}

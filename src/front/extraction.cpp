@@ -1,0 +1,84 @@
+#include "front/extraction.h"
+
+#include "dos/dos.h"
+#include "front/archive_directory.h"
+#include "front/command_line.h"
+#include "front/console.h"
+#include "front/output_path.h"
+#include "front/selection.h"
+
+namespace {
+
+const char* failureWord(UnpackStatus status) {
+    switch (status) {
+    case readFailed: return readFailedText;
+    case writeFailed: return writeFailedText;
+    default: return crcFailedText;
+    }
+}
+
+} // namespace
+
+void startRun(RunState& run) {
+    run.commandTail = dosCommandTail();
+    run.directoryBuffer = dosDirectoryBuffer();
+    run.unpack.inputBuffer = dosInputBuffer();
+    run.unpack.outputWindow = dosOutputWindow();
+    parseCommandTail(run);
+}
+
+bool extractFile(RunState& run, uint16_t fileName) {
+    PathState path = appendFileName(run, fileName);
+    if (run.options.oneLine) clearLine(run);
+    putOutputPath(run, fileName, path);
+    const char* word = openFailedText;
+    uint16_t output;
+    if (path == pathUsable && dosCreate(run.outputPath, &output)) {
+        UnpackResult r = unpackFile(run.archiveHandle, output, run.unpack, run.options.copyPacked);
+        word = r.success ? nullptr : failureWord(unpackStatus(r));
+        if (r.success) run.filesExtracted++;
+        dosClose(output);
+    }
+    if (word == nullptr) {
+        if (!run.options.oneLine) putString(run, reportDoneText);
+        return true;
+    }
+    putString(run, word);
+    putString(run, fileErrorText);
+    run.anyFailed = true;
+    return false;
+}
+
+bool extractionPass(RunState& run) {
+    for (uint16_t entry = firstEntry; !walkOver(run, entry); entry = nextEntry(run, entry)) {
+        uint16_t dirName = entryName(entry);
+        if (!selectDirectory(run, dirName)) continue;
+        run.pendingDirectory = dirName;
+        for (uint16_t at = firstRecord(run, entry); !recordsOver(run, at);) {
+            FileRecord record = readRecord(run, at);
+            at = record.next;
+            if (!matchFileName(run, record.fileName)) continue;
+            seekArchive(run, seekFromStart, int32_t(record.dataOffset));
+            if (run.pendingDirectory != 0) {
+                buildOutputPrefix(run);
+                run.pendingDirectory = 0;
+            }
+            if (!extractFile(run, record.fileName) && run.options.stopOnError) return false;
+        }
+    }
+    return true;
+}
+
+bool extractArchive(RunState& run) {
+    if (!locateArchive(run) || !loadDirectory(run)) return false;
+    while (extractionPass(run) && nextSpecWord(run)) {
+    }
+    return true;
+}
+
+void runExtractor(RunState& run) {
+    startRun(run);
+    putString(run, bannerText);
+    extractArchive(run);
+    dosEndProgram(run.filesExtracted);
+}

@@ -1,0 +1,20 @@
+// The output path of a file: destination, stored directory name and stored
+// file name, upper-cased, and the directories on the way.
+#pragma once
+#include <stdint.h>
+
+#include "front/run_state.h"
+
+enum PathState : uint8_t {
+    pathUsable,
+    pathRefused, // its stored part would leave the destination
+    pathTooLong, // it does not fit outputPath, or leaves no room for a file name
+};
+
+// Builds the prefix of the pendingDirectory entry and creates its directory
+// levels, unless the prefix is refused or too long.
+void buildOutputPrefix(RunState& run);
+// Places the file name behind the prefix; only a usable path is created.
+PathState appendFileName(RunState& run, uint16_t fileName);
+// Prints the path, or under -n the name, even when it did not fit.
+void putOutputPath(RunState& run, uint16_t fileName, PathState state);

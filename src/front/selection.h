@@ -1,0 +1,34 @@
+// Which directory entries and which of their files a file specification takes.
+#pragma once
+#include <stdint.h>
+
+#include "front/run_state.h"
+
+const uint16_t copyTooLong = 0xFFFF;
+
+// Copies the text at `pos` of `from` (a command-tail word or a stored name) to
+// `to`, upper-casing it: every byte from 0x61 up loses 0x20. The copy ends at
+// the first byte not above 0x20, which becomes a NUL; the result is the count
+// copied before it. At most `room` bytes are copied: a longer text leaves
+// to[room] a NUL and answers copyTooLong.
+template <class Source>
+uint16_t upcaseCopy(Source from, uint16_t pos, uint8_t* to, uint16_t room) {
+    for (uint16_t n = 0;; n++) {
+        uint8_t c = from[uint16_t(pos + n)];
+        if (c >= 0x61) c = uint8_t(c - 0x20);
+        if (c <= 0x20 || n == room) {
+            to[n] = 0;
+            return c <= 0x20 ? n : copyTooLong;
+        }
+        to[n] = c;
+    }
+}
+
+struct SpecParts {
+    uint8_t nameStart; // where the name part begins in specBuffer
+    bool nameEmpty;
+};
+
+SpecParts prepareSpec(RunState& run);
+bool selectDirectory(RunState& run, uint16_t dirName);
+bool matchFileName(RunState& run, uint16_t fileName);

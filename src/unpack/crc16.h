@@ -1,0 +1,19 @@
+// CRC-16/ARC: reflected polynomial 0xA001, initial value 0, no final inversion.
+#pragma once
+#include <stdint.h>
+
+#include "dos/buffer_view.h"
+
+struct Crc16Table {
+    uint16_t entry[256];
+};
+
+void buildCrc16Table(Crc16Table& table);
+
+inline uint16_t crc16Byte(const Crc16Table& table, uint16_t crc, uint8_t b) {
+    return uint16_t(table.entry[(crc ^ b) & 0xFF] ^ (crc >> 8));
+}
+
+// The CRC of `count` bytes of `buffer` from `pos` on, continuing from `crc`.
+uint16_t crc16Update(const Crc16Table& table, uint16_t crc, BufferView buffer, uint16_t pos,
+                     uint16_t count);

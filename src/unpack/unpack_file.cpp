@@ -1,0 +1,170 @@
+#include "unpack/unpack_file.h"
+
+#include "dos/dos.h"
+#include "unpack/decode_chunks.h"
+
+namespace {
+
+const uint16_t refillBelow = 0x8000; // unread input bytes that a chunk may take
+const uint16_t flushFrom = 0xC000;   // writePos at which the window is flushed
+const uint16_t windowKept = 0x8000;  // bytes kept for later matches
+
+// A step either goes on or ends the whole operation with a status.
+enum Step : int8_t { goOn = 1, stopRead = readFailed, stopWrite = writeFailed };
+
+struct Unpack {
+    uint16_t archive;
+    uint16_t output;
+    UnpackWorkArea* work;
+    uint32_t bytesToRead;
+    bool crcs; // only the decoding path compares CRCs, so only it keeps them
+    uint16_t readCrc;
+    uint16_t writeCrc;
+    DecodeStream stream;
+};
+
+uint32_t big32(InputView b, uint16_t p) {
+    return uint32_t(b[p]) << 24 | uint32_t(b[uint16_t(p + 1)]) << 16 |
+           uint32_t(b[uint16_t(p + 2)]) << 8 | b[uint16_t(p + 3)];
+}
+
+uint16_t big16(InputView b, uint16_t p) { return uint16_t(b[p] << 8 | b[uint16_t(p + 1)]); }
+
+// Reads up to 61,440 - p bytes of what is left of the entry to position p.
+Step readPiece(Unpack& u, uint16_t p, uint16_t* count) {
+    uint32_t n = inputBufferUsed - p;
+    if (n > u.bytesToRead) n = u.bytesToRead;
+    *count = uint16_t(n);
+    if (n == 0) return goOn;
+    uint16_t got;
+    if (!dosRead(u.archive, u.work->inputBuffer, p, uint16_t(n), &got) || got != n) return stopRead;
+    u.bytesToRead -= n;
+    if (u.crcs) u.readCrc = crc16Update(u.work->crcTable, u.readCrc, u.work->inputBuffer, p, uint16_t(n));
+    return goOn;
+}
+
+Step writePiece(Unpack& u, BufferView from, uint16_t pos, uint16_t n) {
+    if (n == 0) return goOn; // a DOS write of 0 bytes would cut the file instead
+    uint16_t took;
+    if (!dosWrite(u.output, from, pos, n, &took) || took != n) return stopWrite;
+    if (u.crcs) u.writeCrc = crc16Update(u.work->crcTable, u.writeCrc, from, pos, n);
+    return goOn;
+}
+
+void moveDown(BufferView b, uint16_t from, uint16_t count) {
+    __builtin_memmove(&b[0], &b[from], count);
+}
+
+// Copies what is left of the entry from the archive to the output unchanged.
+Step copyRest(Unpack& u) {
+    for (;;) {
+        uint16_t count;
+        Step s = readPiece(u, 0, &count);
+        if (s != goOn || count == 0) return s;
+        s = writePiece(u, u.work->inputBuffer, 0, count);
+        if (s != goOn) return s;
+    }
+}
+
+Step refillInput(Unpack& u) {
+    DecodeStream& s = u.stream;
+    uint16_t unread = uint16_t(s.inputEnd - s.readPos);
+    if (unread >= refillBelow || u.bytesToRead == 0) return goOn;
+    moveDown(s.input, s.readPos, unread);
+    uint16_t count;
+    Step r = readPiece(u, unread, &count);
+    s.readPos = 0;
+    s.inputEnd = uint16_t(unread + count);
+    return r;
+}
+
+Step flushWindow(Unpack& u) {
+    DecodeStream& s = u.stream;
+    if (s.writePos < flushFrom) return goOn;
+    uint16_t out = uint16_t(s.writePos - windowKept);
+    Step r = writePiece(u, s.window, 0, out);
+    if (r != goOn) return r;
+    moveDown(s.window, out, windowKept);
+    s.writePos = windowKept;
+    return goOn;
+}
+
+// Carries a failed read or write out of the decoder.
+struct ChunkEnd {
+    Unpack* u;
+    Step step;
+    bool operator()(DecodeStream&) {
+        step = refillInput(*u);
+        if (step == goOn) step = flushWindow(*u);
+        return step == goOn;
+    }
+};
+
+UnpackResult ended(Step s, uint32_t unpackedSize) {
+    if (s == goOn) return {true, unpackedSize};
+    return {false, uint32_t(int32_t(s))};
+}
+
+UnpackResult failed(UnpackStatus status) { return {false, uint32_t(int32_t(status))}; }
+
+} // namespace
+
+UnpackResult unpackFile(uint16_t archiveHandle, uint16_t outputHandle, UnpackWorkArea& work,
+                        bool copyPacked) {
+    buildCrc16Table(work.crcTable);
+    Unpack u;
+    u.archive = archiveHandle;
+    u.output = outputHandle;
+    u.work = &work;
+    u.crcs = false;
+    u.readCrc = 0;
+    u.writeCrc = 0;
+    InputView header = work.inputBuffer;
+
+    uint16_t count;
+    u.bytesToRead = 8;
+    if (readPiece(u, 0, &count) != goOn) return failed(readFailed);
+    uint8_t method = header[3];
+    if (header[0] != 'X' || header[1] != 'Q' || header[2] != 'V' || (method != 0 && method != 2))
+        return failed(notPacked);
+    uint32_t unpackedSize = big32(header, 4);
+
+    if (method == 0) {
+        u.bytesToRead = unpackedSize;
+        return ended(copyRest(u), unpackedSize);
+    }
+
+    u.bytesToRead = 10;
+    if (readPiece(u, 8, &count) != goOn) return failed(readFailed);
+    u.bytesToRead = big32(header, 8);
+
+    if (copyPacked) {
+        Step s = writePiece(u, header, 0, 18);
+        if (s == goOn) s = copyRest(u);
+        return ended(s, unpackedSize);
+    }
+
+    uint16_t unpackedCrc = big16(header, 12);
+    uint16_t packedCrc = big16(header, 14);
+    u.crcs = true;
+    if (readPiece(u, 0, &count) != goOn) return failed(readFailed);
+    DecodeStream& s = u.stream;
+    s.input = work.inputBuffer;
+    s.readPos = 0;
+    s.inputEnd = count;
+    s.window = work.outputWindow;
+    s.writePos = 0;
+
+    ChunkEnd chunkEnd = {&u, goOn};
+    DecodeEnd end = decodeChunks(s, chunkEnd);
+    if (end == chunkEndFailed) return ended(chunkEnd.step, unpackedSize);
+    // Damaged data: decoding stopped inside the buffers; what it produced past
+    // the last flush is not written.
+    if (end == streamDamaged) return failed(packedCrcBad);
+    Step last = writePiece(u, s.window, 0, s.writePos);
+    if (last != goOn) return ended(last, unpackedSize);
+
+    if (u.readCrc != packedCrc) return failed(packedCrcBad);
+    if (u.writeCrc != unpackedCrc) return failed(unpackedCrcBad);
+    return {true, unpackedSize};
+}

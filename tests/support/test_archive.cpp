@@ -1,0 +1,94 @@
+#include "support/test_archive.h"
+
+#include "support/test_stream.h"
+#include "unpack/crc16.h"
+
+namespace testarchive {
+
+namespace {
+
+void put16(Bytes& b, uint32_t v) {
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+}
+void put32(Bytes& b, uint32_t v) {
+    put16(b, v >> 16);
+    put16(b, v & 0xFFFF);
+}
+
+} // namespace
+
+uint16_t crc16(const Bytes& data) {
+    Crc16Table t;
+    buildCrc16Table(t);
+    uint16_t crc = 0;
+    for (uint8_t b : data) crc = crc16Byte(t, crc, b);
+    return crc;
+}
+
+Bytes stored(const Bytes& data) {
+    Bytes b = {'X', 'Q', 'V', 0};
+    put32(b, uint32_t(data.size()));
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+Bytes method2(const Method2& m) {
+    Bytes b = {'X', 'Q', 'V', 2};
+    put32(b, m.unpackedSize >= 0 ? uint32_t(m.unpackedSize) : uint32_t(m.data.size()));
+    put32(b, uint32_t(m.stream.size()));
+    put16(b, m.unpackedCrc >= 0 ? uint32_t(m.unpackedCrc) : crc16(m.data));
+    put16(b, m.packedCrc >= 0 ? uint32_t(m.packedCrc) : crc16(m.stream));
+    b.push_back(0);
+    b.push_back(m.chunkCount);
+    b.insert(b.end(), m.stream.begin(), m.stream.end());
+    return b;
+}
+
+Bytes packed(const Bytes& data) {
+    Method2 m;
+    m.data = data;
+    m.stream = teststream::encodeGreedy(data);
+    return method2(m);
+}
+
+Bytes directory(const std::vector<Entry>& entries, uint32_t dataStart) {
+    Bytes d;
+    uint32_t offset = dataStart;
+    for (const Entry& e : entries) {
+        size_t at = d.size();
+        put16(d, 0);
+        d.insert(d.end(), e.dirName.begin(), e.dirName.end());
+        d.push_back(0);
+        for (const File& f : e.files) {
+            d.insert(d.end(), f.name.begin(), f.name.end());
+            d.push_back(0);
+            put32(d, offset);
+            offset += uint32_t(f.entry.size());
+        }
+        d.push_back(0);
+        uint32_t next = uint32_t(8 + d.size());
+        d[at] = uint8_t(next >> 8);
+        d[at + 1] = uint8_t(next);
+    }
+    return d;
+}
+
+Bytes archive(const Bytes& stub, const std::vector<Entry>& entries) {
+    Bytes dirProbe = directory(entries, 0);
+    uint32_t headerOffset = uint32_t(stub.size());
+    Bytes dir = directory(entries, headerOffset + 8 + uint32_t(dirProbe.size()));
+    Bytes b = stub;
+    b.insert(b.end(), {'X', 'Q', 'V', 'A'});
+    put16(b, uint32_t(8 + dir.size()));
+    put16(b, crc16(dir));
+    b.insert(b.end(), dir.begin(), dir.end());
+    for (const Entry& e : entries)
+        for (const File& f : e.files) b.insert(b.end(), f.entry.begin(), f.entry.end());
+    put32(b, headerOffset);
+    return b;
+}
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+} // namespace testarchive

@@ -1,0 +1,45 @@
+// Building archives by hand for tests, down to damaged ones.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testarchive {
+
+using Bytes = std::vector<uint8_t>;
+
+uint16_t crc16(const Bytes& data);
+
+// A stored entry: the 8-byte header and the bytes.
+Bytes stored(const Bytes& data);
+// A method-2 entry around `stream`; the CRCs are right unless given.
+struct Method2 {
+    Bytes stream;
+    Bytes data; // what the stream yields
+    int unpackedCrc = -1;
+    int packedCrc = -1;
+    int unpackedSize = -1;
+    uint8_t chunkCount = 0;
+};
+Bytes method2(const Method2& m);
+// A method-2 entry made with the test encoder.
+Bytes packed(const Bytes& data);
+
+struct File {
+    std::string name;
+    Bytes entry; // header and data as stored at dataOffset
+};
+struct Entry {
+    std::string dirName; // "" for the root, else ending in a backslash
+    std::vector<File> files;
+};
+
+// The directory bytes, header-relative from offset 8, with data offsets
+// counted from `dataStart` in the order of the records.
+Bytes directory(const std::vector<Entry>& entries, uint32_t dataStart);
+// The program bytes `stub`, header, directory, packed files and trailer.
+Bytes archive(const Bytes& stub, const std::vector<Entry>& entries);
+
+Bytes text(const std::string& s);
+
+} // namespace testarchive
