@@ -139,6 +139,7 @@ void dosClose(uint16_t handle) {
 
 void dosMakeDirectory(const uint8_t* path) {
     state.directoriesMade.emplace_back(reinterpret_cast<const char*>(path));
+    state.calls.push_back("mkdir " + state.directoriesMade.back());
 }
 
 void dosEndProgram(uint8_t code) {
