@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds KORVAL, packs the sample tree into a self-extracting file, runs it
+# into a fresh folder and shows what it wrote.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build >/dev/null
+cmake --build build -j"$(nproc)" >/dev/null
+out=$(mktemp -d)
+build/korval a "$out/SAMPLE.SFX" examples/sample
+build/korval l "$out/SAMPLE.SFX"
+echo
+(cd "$out" && ./SAMPLE.SFX extracted; echo "exit code: $?")
+echo
+(cd "$out" && find extracted -type f | sort | xargs ls -l)
