@@ -22,6 +22,7 @@ const char* failureWord(UnpackStatus status) {
 void startRun(RunState& run) {
     run.commandTail = dosCommandTail();
     run.directoryBuffer = dosDirectoryBuffer();
+    run.directoryBuffer.reach();
     run.unpack.inputBuffer = dosInputBuffer();
     run.unpack.outputWindow = dosOutputWindow();
     parseCommandTail(run);
@@ -35,6 +36,7 @@ bool extractFile(RunState& run, uint16_t fileName) {
     uint16_t output;
     if (path == pathUsable && dosCreate(run.outputPath, &output)) {
         UnpackResult r = unpackFile(run.archiveHandle, output, run.unpack, run.options.copyPacked);
+        run.directoryBuffer.reach(); // unpackFile reached the input buffer in its place
         word = r.success ? nullptr : failureWord(unpackStatus(r));
         if (r.success) run.filesExtracted++;
         dosClose(output);

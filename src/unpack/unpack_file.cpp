@@ -51,10 +51,6 @@ Step writePiece(Unpack& u, BufferView from, uint16_t pos, uint16_t n) {
     return goOn;
 }
 
-void moveDown(BufferView b, uint16_t from, uint16_t count) {
-    __builtin_memmove(&b[0], &b[from], count);
-}
-
 // Copies what is left of the entry from the archive to the output unchanged.
 Step copyRest(Unpack& u) {
     for (;;) {
@@ -70,7 +66,7 @@ Step refillInput(Unpack& u) {
     DecodeStream& s = u.stream;
     uint16_t unread = uint16_t(s.inputEnd - s.readPos);
     if (unread >= refillBelow || u.bytesToRead == 0) return goOn;
-    moveDown(s.input, s.readPos, unread);
+    s.input.moveDown(s.readPos, unread);
     uint16_t count;
     Step r = readPiece(u, unread, &count);
     s.readPos = 0;
@@ -84,7 +80,7 @@ Step flushWindow(Unpack& u) {
     uint16_t out = uint16_t(s.writePos - windowKept);
     Step r = writePiece(u, s.window, 0, out);
     if (r != goOn) return r;
-    moveDown(s.window, out, windowKept);
+    s.window.moveDown(out, windowKept);
     s.writePos = windowKept;
     return goOn;
 }
@@ -111,6 +107,8 @@ UnpackResult failed(UnpackStatus status) { return {false, uint32_t(int32_t(statu
 
 UnpackResult unpackFile(uint16_t archiveHandle, uint16_t outputHandle, UnpackWorkArea& work,
                         bool copyPacked) {
+    work.inputBuffer.reach();
+    work.outputWindow.reach();
     buildCrc16Table(work.crcTable);
     Unpack u;
     u.archive = archiveHandle;
