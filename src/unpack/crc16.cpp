@@ -1,15 +1,89 @@
 #include "unpack/crc16.h"
 
-void buildCrc16Table(Crc16Table& table) {
-    for (uint16_t i = 0; i < 256; i++) {
-        uint16_t v = i;
-        for (int k = 0; k < 8; k++) v = (v & 1) ? uint16_t((v >> 1) ^ 0xA001) : uint16_t(v >> 1);
-        table.entry[i] = v;
+#if defined(__x86_64__) && !defined(KORVAL_DOS16)
+#include <immintrin.h>
+#define KORVAL_CLMUL 1
+#endif
+
+namespace {
+
+constexpr uint16_t tableEntry(uint16_t i) {
+    uint16_t v = i;
+    for (int k = 0; k < 8; k++) v = (v & 1) ? uint16_t((v >> 1) ^ 0xA001) : uint16_t(v >> 1);
+    return v;
+}
+
+uint16_t crcBytes(const Crc16Table& table, uint16_t crc, BufferView buffer, uint32_t p,
+                  uint32_t end) {
+    for (; p < end; p++) crc = crc16Byte(table, crc, buffer[uint16_t(p)]);
+    return crc;
+}
+
+#if KORVAL_CLMUL
+// Carry-less multiplication folds 64 bytes a step into four 128-bit
+// remainders, which are then folded into one and finished with the table.
+//
+// With bytes loaded little-endian, register bit t stands for the coefficient
+// of x^(127 - t) of a 16-byte block (the CRC is bit-reflected). A product of
+// two such 64-bit halves comes out one place low, as if multiplied by x, so
+// the constants are x^(n - 1) mod P to fold a half by n bits.
+constexpr uint64_t xPowerModP(int n) { // x^n mod x^16 + x^15 + x^2 + 1, reflected in 64 bits
+    uint32_t r = 1;
+    for (int i = 0; i < n; i++) {
+        r <<= 1;
+        if (r & 0x10000) r ^= 0x18005;
     }
+    uint64_t reflected = 0;
+    for (int d = 0; d < 16; d++)
+        if (r >> d & 1) reflected |= uint64_t(1) << (63 - d);
+    return reflected;
+}
+
+__attribute__((target("pclmul,sse2"))) inline __m128i fold(__m128i x, __m128i k, __m128i d) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), d);
+}
+
+__attribute__((target("pclmul,sse2"))) uint16_t crcClmul(const Crc16Table& table, uint16_t crc,
+                                                         const uint8_t* b, uint32_t n) {
+    // The register's starting value acts as if XOR-ed into the first two bytes.
+    constexpr uint64_t k511 = xPowerModP(511), k575 = xPowerModP(575);
+    constexpr uint64_t k127 = xPowerModP(127), k191 = xPowerModP(191);
+    const __m128i k512 = _mm_set_epi64x(int64_t(k511), int64_t(k575));
+    const __m128i k128 = _mm_set_epi64x(int64_t(k127), int64_t(k191));
+    __m128i x0 = _mm_xor_si128(_mm_loadu_si128((const __m128i*)b), _mm_cvtsi32_si128(crc));
+    __m128i x1 = _mm_loadu_si128((const __m128i*)(b + 16));
+    __m128i x2 = _mm_loadu_si128((const __m128i*)(b + 32));
+    __m128i x3 = _mm_loadu_si128((const __m128i*)(b + 48));
+    uint32_t p = 64;
+    for (; n - p >= 64; p += 64) {
+        x0 = fold(x0, k512, _mm_loadu_si128((const __m128i*)(b + p)));
+        x1 = fold(x1, k512, _mm_loadu_si128((const __m128i*)(b + p + 16)));
+        x2 = fold(x2, k512, _mm_loadu_si128((const __m128i*)(b + p + 32)));
+        x3 = fold(x3, k512, _mm_loadu_si128((const __m128i*)(b + p + 48)));
+    }
+    __m128i x = fold(fold(fold(x0, k128, x1), k128, x2), k128, x3);
+    for (; n - p >= 16; p += 16) x = fold(x, k128, _mm_loadu_si128((const __m128i*)(b + p)));
+    // The remainder stands for the bytes so far: their CRC is the CRC of its 16 bytes.
+    alignas(16) uint8_t rest[16];
+    _mm_store_si128((__m128i*)rest, x);
+    uint16_t r = 0;
+    for (int i = 0; i < 16; i++) r = crc16Byte(table, r, rest[i]);
+    for (; p < n; p++) r = crc16Byte(table, r, b[p]);
+    return r;
+}
+#endif
+
+} // namespace
+
+void buildCrc16Table(Crc16Table& table) {
+    for (uint16_t i = 0; i < 256; i++) table.entry[i] = tableEntry(i);
 }
 
 uint16_t crc16Update(const Crc16Table& table, uint16_t crc, BufferView buffer, uint16_t pos,
                      uint16_t count) {
-    for (; count != 0; count--, pos++) crc = crc16Byte(table, crc, buffer[pos]);
-    return crc;
+#if KORVAL_CLMUL
+    if (count >= 64 && __builtin_cpu_supports("pclmul"))
+        return crcClmul(table, crc, &buffer[pos], count);
+#endif
+    return crcBytes(table, crc, buffer, pos, uint32_t(pos) + count);
 }

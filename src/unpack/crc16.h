@@ -14,6 +14,7 @@ inline uint16_t crc16Byte(const Crc16Table& table, uint16_t crc, uint8_t b) {
     return uint16_t(table.entry[(crc ^ b) & 0xFF] ^ (crc >> 8));
 }
 
-// The CRC of `count` bytes of `buffer` from `pos` on, continuing from `crc`.
+// The CRC of `count` bytes of `buffer` from `pos` on (pos + count <= 65,536),
+// continuing from `crc`.
 uint16_t crc16Update(const Crc16Table& table, uint16_t crc, BufferView buffer, uint16_t pos,
                      uint16_t count);

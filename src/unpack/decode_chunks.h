@@ -4,6 +4,9 @@
 #include <stdint.h>
 
 #include "dos/buffer_view.h"
+#ifndef KORVAL_DOS16
+#include "unpack/decode_table.h"
+#endif
 
 // The input holds the stream bytes [readPos, inputEnd); the window holds what
 // has been produced, the next byte going to writePos. onChunkEnd may move both
@@ -24,23 +27,30 @@ enum DecodeEnd : uint8_t {
 
 // Limits that only damaged data breaks.
 const uint16_t maxChunkOutput = 0x4000;
-const uint16_t maxDistance = 4096;
 
 // Decodes one whole stream. `onChunkEnd(stream)` runs at every chunk end and
 // answers false to end decoding at once.
+//
+// The control bits wait in `cb`: the bits not yet taken at the top, then a
+// marker 1, then zeros. When only the marker is left, the next code bit comes
+// from a new control byte, which is the next stream byte at that moment.
+//
+// Two paths decode the same codes. The careful one takes a bit at a time and
+// checks every byte against the input's end and the chunk's output limit.
+// The fast one (host only) runs while the input holds more than any code can
+// take and the chunk has room for the longest match: it takes a run of
+// literals with one count of leading zeros and one wide copy, and a whole
+// match code with its offset code through one table lookup. That is sound
+// because no data byte stands between the code bits of one code, so the bits
+// that follow the current control byte are those of the next stream bytes.
 template <class OnChunkEnd> DecodeEnd decodeChunks(DecodeStream& s, OnChunkEnd& onChunkEnd) {
     InputView in = s.input;
     WindowView out = s.window;
     uint32_t ip = s.readPos, iend = s.inputEnd;
     uint32_t op = s.writePos;
-    // A chunk may produce 16,384 bytes; the window's last byte stays unused so
-    // that writePos always fits 16 bits.
-    uint32_t olimit;
-
-    // The control byte is held shifted left, with a marker 1 just below the
-    // bits not yet taken: the bit shifted out is the code bit, and a value of
-    // 0 after the shift means the marker went, so the next byte is loaded.
-    uint32_t control;
+    uint32_t olimit; // a chunk may produce 16,384 bytes; writePos stays within 16 bits
+    uint32_t cb;
+    const uint32_t empty = 0x80000000u;
 
 #define KORVAL_TAKE_BYTE(dst)                                                                      \
     do {                                                                                           \
@@ -50,25 +60,85 @@ template <class OnChunkEnd> DecodeEnd decodeChunks(DecodeStream& s, OnChunkEnd& 
     } while (0)
 #define KORVAL_TAKE_BIT(bit)                                                                       \
     do {                                                                                           \
-        control <<= 1;                                                                             \
-        if ((control & 0xFF) == 0) {                                                               \
-            KORVAL_TAKE_BYTE(control);                                                             \
-            control = (control << 1) | 1;                                                          \
+        if (cb == empty) {                                                                         \
+            uint32_t next_;                                                                        \
+            KORVAL_TAKE_BYTE(next_);                                                               \
+            cb = next_ << 24 | 0x00800000u;                                                        \
         }                                                                                          \
-        (bit) = control >> 8;                                                                      \
-        control &= 0xFF;                                                                           \
+        (bit) = cb >> 31;                                                                          \
+        cb <<= 1;                                                                                  \
     } while (0)
 
     {
         uint32_t first;
         KORVAL_TAKE_BYTE(first);
-        control = ((first << 2) | 2) & 0xFF; // the two top bits are skipped
+        cb = first << 26 | 0x02000000u; // the two top bits are skipped
     }
 
     for (;;) { // one chunk
         olimit = op + maxChunkOutput;
         if (olimit > 0xFFFF) olimit = 0xFFFF;
         for (;;) { // one code
+#ifndef KORVAL_DOS16
+            const uint8_t* ib = &in[0];
+            uint8_t* ob = &out[0];
+            // The most a code takes: two control bytes, a length byte, an
+            // offset byte, 72 literal bytes and the over-read of wide copies.
+            const uint32_t inputMargin = 96, outputMargin = 263 + 16;
+            while (ip + inputMargin <= iend && op + outputMargin <= olimit) {
+                if (cb == empty) cb = uint32_t(ib[ip++]) << 24 | 0x00800000u;
+                // The literals before the next 1 bit (the marker stops the
+                // count at the bits left), copied at once; often none.
+                uint32_t literals = uint32_t(__builtin_clz(cb));
+                __builtin_memcpy(ob + op, ib + ip, 8);
+                ip += literals;
+                op += literals;
+                cb <<= literals;
+                if (cb == empty) continue;
+                uint32_t left = 31 - uint32_t(__builtin_ctz(cb));
+                uint32_t peek = (cb & (cb - 1)) | uint32_t(ib[ip]) << (24 - left) |
+                                uint32_t(ib[ip + 1]) << (16 - left);
+                DecodeTableEntry e = decodeTable.entry[peek >> (32 - decodeTableBits)];
+                uint32_t loaded = (e.codeBits - left + 7) >> 3;
+                uint32_t rest = left + 8 * loaded - e.codeBits;
+                cb = (peek << e.codeBits & ~(0xFFFFFFFFu >> rest)) | empty >> rest;
+                ip += loaded;
+                uint32_t len = e.length, dist;
+                if (e.kind == codeMatch) {
+                    dist = e.high * 256u + ib[ip++] + 1;
+                } else if (e.kind == codeLength2) {
+                    dist = ib[ip++] + 1u;
+                } else if (e.kind == codeRun) {
+                    for (uint32_t k = 0; k < len; k += 16) __builtin_memcpy(ob + op + k, ib + ip + k, 16);
+                    ip += len;
+                    op += len;
+                    continue;
+                } else { // the length byte, then the offset code on its own
+                    uint32_t n = ib[ip++];
+                    if (n == 0) goto chunkEnd;
+                    len = n + 8;
+                    if (cb == empty) cb = uint32_t(ib[ip++]) << 24 | 0x00800000u;
+                    left = 31 - uint32_t(__builtin_ctz(cb));
+                    peek = (cb & (cb - 1)) | uint32_t(ib[ip]) << (24 - left);
+                    OffsetCodeEntry o = offsetTable.entry[peek >> (32 - offsetTableBits)];
+                    loaded = (o.codeBits - left + 7) >> 3;
+                    rest = left + 8 * loaded - o.codeBits;
+                    cb = (peek << o.codeBits & ~(0xFFFFFFFFu >> rest)) | empty >> rest;
+                    ip += loaded;
+                    dist = o.high * 256u + ib[ip++] + 1;
+                }
+                if (dist > op) goto damaged;
+                uint8_t* d = ob + op;
+                const uint8_t* from = d - dist;
+                op += len;
+                if (dist >= 8) {
+                    // Eight bytes at a time read only bytes already written.
+                    for (uint32_t k = 0; k < len; k += 8) __builtin_memcpy(d + k, from + k, 8);
+                } else {
+                    for (uint32_t k = 0; k < len; k++) d[k] = from[k];
+                }
+            }
+#endif
             uint32_t bit, len, dist, b;
             KORVAL_TAKE_BIT(bit);
             if (bit == 0) { // literal
