@@ -1,4 +1,5 @@
 // The extractor's entry on the host.
+#include <csignal>
 #include <cstdio>
 
 #include "dos/host/host_start.h"
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
                              "nothing extracted\n");
         return 0;
     }
+    // A reader that goes away early (molv | head) must not end the extraction.
+    std::signal(SIGPIPE, SIG_IGN);
     hostSetOwnPath(hostExecutablePath());
     runExtractor(run);
 }
