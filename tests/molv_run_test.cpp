@@ -128,6 +128,13 @@ TEST_F(MolvRun, StoredNamesCannotLeaveTheDestination) {
     EXPECT_EQ(listTree(dir.path()), (std::vector<std::string>{"dest/SUB/IN.TXT=1", "sfx=" + std::to_string(readFile(dir / "sfx").size())}));
 }
 
+TEST_F(MolvRun, ReaderGoingAwayDoesNotStopTheExtraction) {
+    place({{"", {{"A.TXT", stored(text("a"))}, {"B.TXT", stored(text("b"))}}}});
+    Ran r = runProcess({"/bin/sh", "-c", "./sfx out | true"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(readFile(dir / "OUT/B.TXT"), "b");
+}
+
 TEST_F(MolvRun, LargeFileRoundTripsThroughRefillsAndFlushes) {
     Bytes data;
     for (int i = 0; data.size() < 300000; i++) {
