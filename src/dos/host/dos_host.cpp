@@ -29,6 +29,16 @@ uint8_t windowBytes[65536];
 struct stat archiveStat;
 bool archiveOpen = false;
 
+// A DOS handle is 16 bits wide.
+bool takeHandle(int fd, uint16_t* handle) {
+    if (fd < 0 || fd > 0xFFFF) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    *handle = uint16_t(fd);
+    return true;
+}
+
 } // namespace
 
 bool hostSetCommandTail(int argc, const char* const* argv) {
@@ -88,12 +98,8 @@ bool dosOpen(DirectoryView names, uint16_t pos, uint16_t* handle) {
     for (uint16_t i = pos; names[i] != 0 && i != 0xFFFF; i++) name += char(names[i]);
     int fd = open(hostPath(reinterpret_cast<const unsigned char*>(name.c_str())).c_str(),
                   O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || fd > 0xFFFF) {
-        if (fd >= 0) close(fd);
-        return false;
-    }
+    if (!takeHandle(fd, handle)) return false;
     archiveOpen = fstat(fd, &archiveStat) == 0;
-    *handle = uint16_t(fd);
     return true;
 }
 
@@ -104,12 +110,7 @@ bool dosCreate(const uint8_t* path, uint16_t* handle) {
         st.st_ino == archiveStat.st_ino)
         return false;
     int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0 || fd > 0xFFFF) {
-        if (fd >= 0) close(fd);
-        return false;
-    }
-    *handle = uint16_t(fd);
-    return true;
+    return takeHandle(fd, handle);
 }
 
 bool dosRead(uint16_t handle, BufferView buffer, uint16_t pos, uint16_t count, uint16_t* done) {
