@@ -1,0 +1,39 @@
+// Greedy and lazy parses over hash chains, for the levels that trade ratio
+// for speed.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "pack/match_finder.h"
+#include "pack/stream_writer.h"
+
+namespace pack {
+
+struct FastSettings {
+    int depth;      // chain candidates tried per position
+    int niceLength; // a match this long is taken at once
+    bool lazy;      // look one position ahead before taking a match
+};
+
+class FastParser {
+  public:
+    explicit FastParser(FastSettings settings) : settings_(settings) {}
+
+    void reset(const uint8_t* data, size_t size);
+    // Takes [from, to) into the window without parsing it.
+    void skip(size_t from, size_t to);
+    // Appends tokens for [start, end) to `out`, literals as stretches of any
+    // length; `start` must be where the last parse ended.
+    void parse(size_t start, size_t end, std::vector<Token>& out);
+
+  private:
+    Match find(size_t pos, size_t end);
+
+    FastSettings settings_;
+    ChainMatchFinder finder_;
+    const uint8_t* data_ = nullptr;
+    size_t next_ = 0; // positions below are in the chains
+};
+
+} // namespace pack

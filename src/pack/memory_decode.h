@@ -1,0 +1,36 @@
+// Decoding a method-2 stream held in memory with the extractor's own decoder,
+// in the extractor's buffer sizes: refills and flushes only at chunk ends.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "unpack/crc16.h"
+#include "unpack/decode_chunks.h"
+
+namespace pack {
+
+struct DecodedStream {
+    DecodeEnd end;
+    uint64_t consumed; // stream bytes the decoder took
+    uint64_t produced;
+    uint16_t packedCrc; // of the stream bytes read into the input buffer
+    uint16_t unpackedCrc;
+    uint32_t chunkEnds;
+};
+
+class MemoryDecoder {
+  public:
+    MemoryDecoder();
+    // Hands the output to `sink` in order, piece by piece.
+    DecodedStream decode(const uint8_t* stream, size_t size,
+                         const std::function<void(const uint8_t*, size_t)>& sink);
+
+  private:
+    std::vector<uint8_t> input_;
+    std::vector<uint8_t> window_;
+    Crc16Table table_;
+};
+
+} // namespace pack

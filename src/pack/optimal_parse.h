@@ -1,0 +1,52 @@
+// The cheapest parse of a chunk: a shortest path over exact bit costs.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "pack/match_finder.h"
+#include "pack/stream_writer.h"
+
+namespace pack {
+
+class OptimalParser {
+  public:
+    // With the unlimited finder every parse of the chunk is weighed.
+    explicit OptimalParser(int depthLimit = TreeMatchFinder::unlimited);
+
+    void reset(const uint8_t* data, size_t size);
+    // Takes [from, to) into the window without parsing it.
+    void skip(size_t from, size_t to);
+    // Appends the cheapest tokens for [start, end) to `out`; `start` must be
+    // where the last parse or skip ended. Returns the cost in bits.
+    uint32_t parse(size_t start, size_t end, std::vector<Token>& out);
+
+  private:
+    struct Node {
+        uint32_t cost;
+        uint16_t from; // the chunk offset where the last token began
+        uint16_t distance;
+    };
+    // Targets i + 9 to end, all reached from one source at one cost.
+    struct Reach {
+        uint32_t end;
+        uint32_t cost;
+        uint16_t from;
+        uint16_t distance;
+    };
+    // Per distance class, the reaches that may still be the cheapest: ends
+    // and costs both rise from front to back.
+    struct ReachQueue {
+        static const uint32_t capacity = 512;
+        Reach item[capacity];
+        uint32_t head = 0, tail = 0;
+    };
+
+    TreeMatchFinder finder_;
+    const uint8_t* data_ = nullptr;
+    std::vector<Node> node_;
+    std::vector<Match> matches_;
+    std::vector<ReachQueue> reaches_;
+};
+
+} // namespace pack
