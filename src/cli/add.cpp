@@ -1,0 +1,169 @@
+// korval a: creating an archive.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "cli/commands.h"
+#include "cli/format.h"
+#include "pack/archive_writer.h"
+#include "pack/error.h"
+#include "pack/input_files.h"
+#include "pack/names.h"
+
+namespace cli {
+
+namespace {
+
+const char addHelp[] =
+    "usage: korval a [-0..-9] [--stub FILE] [--dos] [-q] [--threads N] ARCHIVE PATH...\n"
+    "\n"
+    "Creates ARCHIVE: the extractor stub, then the files of every PATH. A directory\n"
+    "contributes its contents, recursively, each file under its path relative to\n"
+    "the directory; a file is stored under its own name. Names are stored in upper\n"
+    "case. The same inputs always give the same bytes.\n"
+    "\n"
+    "options:\n"
+    "  -0 ... -9      -0 stores, -1 packs fastest, -9 (the default) packs smallest\n"
+    "  --stub FILE    the extractor to put in front (default: molv beside korval)\n"
+    "  --dos          allow only DOS 8.3 names, and put the DOS extractor MOLV.EXE\n"
+    "                 from beside korval in front unless --stub is given\n"
+    "  -q             print nothing but errors\n"
+    "  --threads N    parse with N threads (default: one per processor); the\n"
+    "                 archive is the same whatever N is\n";
+
+const uint64_t progressThreshold = 8 << 20;
+
+// Bytes done of the total and the rate, on standard error, when it is a
+// terminal and there is enough to wait for.
+class Progress {
+  public:
+    Progress(uint64_t total, bool quiet)
+        : total_(total), shown_(!quiet && isatty(STDERR_FILENO) && total >= progressThreshold),
+          start_(std::chrono::steady_clock::now()), last_(start_) {}
+    ~Progress() {
+        if (drawn_) std::fprintf(stderr, "\r%*s\r", 60, "");
+    }
+    void update(uint64_t done) {
+        if (!shown_) return;
+        auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(200)) return;
+        last_ = now;
+        double seconds = std::chrono::duration<double>(now - start_).count();
+        std::fprintf(stderr, "\rkorval: %.1f of %.1f MB (%d%%), %.1f MB/s   ", done / 1e6,
+                     total_ / 1e6, int(done * 100 / total_),
+                     seconds > 0 ? done / 1e6 / seconds : 0.0);
+        drawn_ = true;
+    }
+
+  private:
+    uint64_t total_;
+    bool shown_, drawn_ = false;
+    std::chrono::steady_clock::time_point start_, last_;
+};
+
+pack::Bytes readStub(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) throw pack::Error(pack::systemError("the stub " + path));
+    pack::Bytes b((std::istreambuf_iterator<char>(f)), {});
+    if (f.bad()) throw pack::Error(pack::systemError("the stub " + path));
+    if (b.empty()) throw pack::Error("the stub " + path + " is empty");
+    return b;
+}
+
+std::string defaultStub(bool dos) {
+    std::string dir = ownDirectory();
+    if (dos) {
+        std::string path = dir + "/MOLV.EXE";
+        if (access(path.c_str(), R_OK) != 0)
+            throw pack::Error("--dos: there is no DOS extractor " + path +
+                              " (it is not built yet); name one with --stub FILE");
+        return path;
+    }
+    std::string path = dir + "/molv";
+    if (access(path.c_str(), R_OK) != 0)
+        throw pack::Error("there is no extractor " + path +
+                          " to put in front; name one with --stub FILE");
+    return path;
+}
+
+} // namespace
+
+int addCommand(const Args& args) {
+    int level = 9;
+    bool dos = false, quiet = false;
+    int threads = 0;
+    std::string stub;
+    Args positional;
+    bool options = true;
+    for (size_t i = 0; i < args.size(); i++) {
+        const std::string& a = args[i];
+        if (options && a == "--") {
+            options = false;
+        } else if (options && (a == "--help" || a == "-h")) {
+            std::fputs(addHelp, stdout);
+            return 0;
+        } else if (options && a.size() == 2 && a[0] == '-' && a[1] >= '0' && a[1] <= '9') {
+            level = a[1] - '0';
+        } else if (options && a == "--dos") {
+            dos = true;
+        } else if (options && a == "-q") {
+            quiet = true;
+        } else if (options && (a == "--stub" || a == "--threads")) {
+            if (i + 1 == args.size()) throw UsageError{"a", a + " needs a value"};
+            const std::string& v = args[++i];
+            if (a == "--stub") {
+                stub = v;
+            } else {
+                char* end = nullptr;
+                long n = std::strtol(v.c_str(), &end, 10);
+                if (v.empty() || *end != 0 || n < 1 || n > 1024)
+                    throw UsageError{"a", "--threads takes a count from 1 to 1024"};
+                threads = int(n);
+            }
+        } else if (options && a.size() > 1 && a[0] == '-') {
+            throw UsageError{"a", "unknown option '" + a + "'"};
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() < 2) throw UsageError{"a", "give an ARCHIVE and at least one PATH"};
+    const std::string archive = positional[0];
+    Args paths(positional.begin() + 1, positional.end());
+
+    // Every name is checked before anything is written.
+    pack::InputScan scan = pack::scanInputs(paths, dos, archive);
+    std::vector<std::string> problems = scan.problems;
+    for (const std::string& p : pack::storedNameProblems(scan.files)) problems.push_back(p);
+    if (!problems.empty()) {
+        for (const std::string& p : problems) std::fprintf(stderr, "korval: %s\n", p.c_str());
+        throw pack::Error(archive + " not written: " + std::to_string(problems.size()) +
+                          (problems.size() == 1 ? " path" : " paths") + " cannot be stored");
+    }
+    pack::Bytes stubBytes = readStub(stub.empty() ? defaultStub(dos) : stub);
+
+    uint64_t total = 0;
+    for (const pack::InputFile& f : scan.files) total += f.size;
+    Progress progress(total, quiet);
+    pack::PackOptions po;
+    po.level = level;
+    po.threads = threads;
+    po.progress = [&](uint64_t done) { progress.update(done); };
+    if (!quiet)
+        po.fileDone = [](const pack::InputFile& f, int method, uint64_t entry) {
+            std::printf("  %-40s %12s -> %12s  %s\n", (f.dirName + f.name).c_str(),
+                        grouped(f.size).c_str(), grouped(entry).c_str(),
+                        method == 2 ? "packed" : "stored");
+        };
+    pack::PackSummary s = pack::writeArchive(archive, stubBytes, scan.files, po);
+    if (!quiet)
+        std::printf("%s: %zu %s, %s bytes in %s bytes\n", archive.c_str(), scan.files.size(),
+                    scan.files.size() == 1 ? "file" : "files", grouped(s.unpacked).c_str(),
+                    grouped(s.archive).c_str());
+    return 0;
+}
+
+} // namespace cli

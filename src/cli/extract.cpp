@@ -1,0 +1,77 @@
+// korval x: extracting through the extractor's own run, on this host's DOS
+// services, for archives whose stub cannot run here.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "dos/host/host_start.h"
+#include "front/extraction.h"
+#include "pack/error.h"
+
+namespace cli {
+
+namespace {
+
+const char extractHelp[] =
+    "usage: korval x [-q] ARCHIVE [DEST] [SPEC...] [-c] [-e] [-l] [-n] [-r]\n"
+    "\n"
+    "Extracts ARCHIVE exactly as its extractor would when run with the same words:\n"
+    "below DEST (default: the current directory), the files that the SPECs select\n"
+    "(DOS wildcards, a directory part ending in a backslash; default: all), with\n"
+    "the extractor's options -c (write packed files as stored), -e (stop at the\n"
+    "first failure), -l (one line), -n (names only), -r (SPECs without a\n"
+    "directory part reach into directories). The words behind ARCHIVE must fit a\n"
+    "DOS command line: 126 characters, no spaces inside a word.\n"
+    "\n"
+    "options (before ARCHIVE):\n"
+    "  -q    print nothing but errors\n";
+
+RunState run;
+
+} // namespace
+
+std::string ownDirectory() {
+    std::string self = hostExecutablePath();
+    size_t slash = self.rfind('/');
+    return slash == std::string::npos ? "." : self.substr(0, slash);
+}
+
+int extractCommand(const Args& args) {
+    bool quiet = false;
+    size_t i = 0;
+    for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; i++) {
+        if (args[i] == "--help" || args[i] == "-h") {
+            std::fputs(extractHelp, stdout);
+            return 0;
+        }
+        if (args[i] != "-q") throw UsageError{"x", "unknown option '" + args[i] + "'"};
+        quiet = true;
+    }
+    if (i == args.size()) throw UsageError{"x", "give an ARCHIVE"};
+    const std::string archive = args[i++];
+    if (access(archive.c_str(), R_OK) != 0) throw pack::Error(pack::systemError(archive));
+
+    // The words as the extractor would find them in its command tail.
+    std::vector<const char*> words = {"korval"};
+    for (; i < args.size(); i++) {
+        if (args[i].find_first_of(" \t\r\n") != std::string::npos)
+            throw pack::Error("x: '" + args[i] +
+                              "' holds a blank, which a DOS command line cannot");
+        words.push_back(args[i].c_str());
+    }
+    if (!hostSetCommandTail(int(words.size()), words.data()))
+        throw pack::Error("x: the words behind ARCHIVE do not fit the 127 bytes of a DOS "
+                          "command line");
+    char full[PATH_MAX];
+    hostSetOwnPath(realpath(archive.c_str(), full) ? full : archive.c_str());
+    startRun(run);
+    if (quiet) run.options.silent = true;
+    std::fflush(stdout);
+    if (!extractArchive(run)) throw pack::Error(archive + ": not an archive");
+    if (run.anyFailed) throw pack::Error(archive + ": some files could not be extracted");
+    return 0;
+}
+
+} // namespace cli

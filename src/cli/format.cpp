@@ -1,0 +1,23 @@
+#include "cli/format.h"
+
+#include <cstdio>
+
+namespace cli {
+
+std::string grouped(uint64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); i++) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string percent(uint64_t part, uint64_t whole) {
+    if (whole == 0) return "-";
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f%%", 100.0 * double(part) / double(whole));
+    return b;
+}
+
+} // namespace cli

@@ -1,0 +1,131 @@
+// korval l and korval t: listing and testing an archive.
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/commands.h"
+#include "cli/format.h"
+#include "pack/archive_reader.h"
+#include "pack/crc.h"
+#include "pack/error.h"
+#include "pack/memory_decode.h"
+
+namespace cli {
+
+namespace {
+
+const char listHelp[] =
+    "usage: korval l ARCHIVE\n"
+    "\n"
+    "Lists every file of ARCHIVE: its packed and unpacked size, the ratio of the\n"
+    "two, its method (packed or stored) and its stored path; then the totals.\n";
+
+const char testHelp[] =
+    "usage: korval t [-q] ARCHIVE\n"
+    "\n"
+    "Tests ARCHIVE: its directory's CRC, and every file, decoded in memory, against\n"
+    "both of its CRCs and its size. Each failure is reported; the exit code is 1\n"
+    "when there is any.\n"
+    "\n"
+    "options:\n"
+    "  -q    print nothing but failures\n";
+
+struct Parsed {
+    std::string archive;
+    bool quiet = false;
+};
+
+Parsed parse(const Args& args, const char* name, const char* help, bool quietAllowed) {
+    Parsed p;
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::fputs(help, stdout);
+            std::exit(0);
+        }
+        if (quietAllowed && a == "-q")
+            p.quiet = true;
+        else if (a.size() > 1 && a[0] == '-')
+            throw UsageError{name, "unknown option '" + a + "'"};
+        else if (!p.archive.empty())
+            throw UsageError{name, "give one ARCHIVE"};
+        else
+            p.archive = a;
+    }
+    if (p.archive.empty()) throw UsageError{name, "give an ARCHIVE"};
+    return p;
+}
+
+const char* methodName(int method) {
+    return method == 2 ? "packed" : method == 0 ? "stored" : "?";
+}
+
+// Why the file fails its test, or "".
+std::string problem(const pack::Archive& archive, const pack::ArchivedFile& f,
+                    pack::MemoryDecoder& decoder) {
+    if (!f.headerRead || (f.method != 0 && f.method != 2))
+        return "no packed header at offset " + std::to_string(f.dataOffset);
+    const uint8_t* data = archive.data(f);
+    if (data == nullptr) return "its data reaches past the end of the archive";
+    if (f.method == 0) return "";
+    pack::DecodedStream d = decoder.decode(data, f.packedSize, [](const uint8_t*, size_t) {});
+    if (d.end != streamEnded) return "the packed data is damaged";
+    // The packed CRC is the one the extractor compares first.
+    if (d.packedCrc != f.packedCrc) return "the packed CRC is wrong";
+    if (d.unpackedCrc != f.unpackedCrc) return "the unpacked CRC is wrong";
+    if (d.consumed != f.packedSize)
+        return "the stream ends " + std::to_string(f.packedSize - d.consumed) +
+               " bytes before its packed size";
+    if (d.produced != f.unpackedSize)
+        return "it decodes to " + std::to_string(d.produced) + " bytes, not " +
+               std::to_string(f.unpackedSize);
+    return "";
+}
+
+} // namespace
+
+int listCommand(const Args& args) {
+    Parsed p = parse(args, "l", listHelp, false);
+    pack::Archive archive(p.archive);
+    std::printf("%12s %12s  %6s  %-6s  %s\n", "Packed", "Unpacked", "Ratio", "Method", "Name");
+    uint64_t packed = 0, unpacked = 0;
+    for (const pack::ArchivedFile& f : archive.files()) {
+        uint64_t data = f.method == 2 ? f.packedSize : f.unpackedSize;
+        std::printf("%12s %12s  %6s  %-6s  %s\n", grouped(data).c_str(),
+                    grouped(f.unpackedSize).c_str(), percent(data, f.unpackedSize).c_str(),
+                    methodName(f.method), f.path.c_str());
+        packed += data;
+        unpacked += f.unpackedSize;
+    }
+    size_t n = archive.files().size();
+    std::printf("%12s %12s  %6s          %zu %s\n", grouped(packed).c_str(),
+                grouped(unpacked).c_str(), percent(packed, unpacked).c_str(), n,
+                n == 1 ? "file" : "files");
+    return 0;
+}
+
+int testCommand(const Args& args) {
+    Parsed p = parse(args, "t", testHelp, true);
+    pack::Archive archive(p.archive);
+    pack::MemoryDecoder decoder;
+    size_t failed = 0;
+    if (!archive.dirCrcRight()) {
+        std::fprintf(stderr, "korval: %s: the directory's CRC is wrong\n", p.archive.c_str());
+        failed++;
+    }
+    for (const pack::ArchivedFile& f : archive.files()) {
+        std::string why = problem(archive, f, decoder);
+        if (why.empty()) continue;
+        std::fprintf(stderr, "korval: %s: %s: %s\n", p.archive.c_str(), f.path.c_str(),
+                     why.c_str());
+        failed++;
+    }
+    size_t n = archive.files().size();
+    if (failed != 0) {
+        std::fprintf(stderr, "korval: %s: %zu %s failed\n", p.archive.c_str(), failed,
+                     failed == 1 ? "test" : "tests");
+        return 1;
+    }
+    if (!p.quiet) std::printf("%s: %zu %s OK\n", p.archive.c_str(), n, n == 1 ? "file" : "files");
+    return 0;
+}
+
+} // namespace cli

@@ -1,0 +1,41 @@
+// The bytes of the archive around the packed data: the archive header and
+// directory, the packed headers and the trailer.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pack/input_files.h"
+
+namespace pack {
+
+using Bytes = std::vector<uint8_t>;
+
+const size_t archiveHeaderSize = 8;
+const size_t storedHeaderSize = 8;
+const size_t method2HeaderSize = 18;
+const size_t trailerSize = 4;
+const uint32_t maxDirSize = 0xFFFF;
+
+void put16(Bytes& b, uint32_t v);
+void put32(Bytes& b, uint32_t v);
+
+// The archive header and the directory for `files` (in stored order, as
+// scanInputs leaves them): the root entry first, then one entry per stored
+// directory. `dataOffsets` gives each file's packed header, counted from the
+// start of the program file; it may be empty, for zeros, to learn the size.
+// Throws when the directory does not fit dirSize's 16 bits.
+Bytes archiveDirectory(const std::vector<InputFile>& files,
+                       const std::vector<uint32_t>& dataOffsets);
+
+Bytes storedHeader(uint32_t size);
+struct Method2Header {
+    uint32_t unpackedSize;
+    uint32_t packedSize;
+    uint16_t unpackedCrc;
+    uint16_t packedCrc;
+    uint8_t chunkCount; // chunk ends, modulo 256
+};
+Bytes method2Header(const Method2Header& h);
+
+} // namespace pack

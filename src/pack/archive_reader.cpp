@@ -1,0 +1,74 @@
+#include "pack/archive_reader.h"
+
+#include "front/archive_directory.h"
+#include "pack/crc.h"
+#include "pack/error.h"
+
+namespace pack {
+
+namespace {
+
+uint32_t get32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+uint16_t get16(const uint8_t* p) {
+    return uint16_t(p[0] << 8 | p[1]);
+}
+
+} // namespace
+
+Archive::Archive(const std::string& path) : file_(path), bytes_(file_.data()), size_(file_.size()) {
+    const std::string notArchive = path + ": not an archive";
+    if (size_ < trailerSize + archiveHeaderSize) throw Error(notArchive + " (too short)");
+    headerOffset_ = get32(bytes_ + size_ - trailerSize);
+    const uint8_t* h = bytes_ + headerOffset_;
+    if (uint64_t(headerOffset_) + archiveHeaderSize > size_ ||
+        get32(h) != get32((const uint8_t*)"XQVA"))
+        throw Error(notArchive + " (no archive header where the trailer points)");
+    dirSize_ = get16(h + 4);
+    if (dirSize_ < archiveHeaderSize || headerOffset_ + uint64_t(dirSize_) > size_)
+        throw Error(path + ": the directory reaches past the end of the file");
+    dirCrcRight_ = crc16(0, h + archiveHeaderSize, dirSize_ - archiveHeaderSize) == get16(h + 6);
+
+    // The extractor's own check and walk, over a copy in a buffer of its size.
+    std::vector<uint8_t> buffer(65536, 0);
+    std::copy(h, h + dirSize_, buffer.begin());
+    DirectoryView dir = {buffer.data()};
+    if (!directoryIsWellFormed(dir, dirSize_)) throw Error(path + ": the directory is damaged");
+    for (uint16_t entry = firstEntry; entry != dirSize_; entry = read16(dir, entry)) {
+        std::string dirName = reinterpret_cast<const char*>(&buffer[entryName(entry)]);
+        uint16_t at = behindString(dir, entryName(entry));
+        while (dir[at] != 0) {
+            ArchivedFile f = {};
+            f.path = dirName + reinterpret_cast<const char*>(&buffer[at]);
+            at = behindString(dir, at);
+            f.dataOffset = read32(dir, at);
+            at = uint16_t(at + 4);
+            const uint8_t* p = bytes_ + f.dataOffset;
+            uint64_t room = size_ > f.dataOffset ? size_ - f.dataOffset : 0;
+            if (room >= storedHeaderSize && p[0] == 'X' && p[1] == 'Q' && p[2] == 'V') {
+                f.method = p[3];
+                f.unpackedSize = get32(p + 4);
+                if (f.method == 2 && room >= method2HeaderSize) {
+                    f.headerRead = true;
+                    f.packedSize = get32(p + 8);
+                    f.unpackedCrc = get16(p + 12);
+                    f.packedCrc = get16(p + 14);
+                    f.chunkCount = p[17];
+                    f.entrySize = method2HeaderSize + uint64_t(f.packedSize);
+                } else if (f.method != 2) {
+                    f.headerRead = true;
+                    f.entrySize = storedHeaderSize + uint64_t(f.unpackedSize);
+                }
+            }
+            files_.push_back(f);
+        }
+    }
+}
+
+const uint8_t* Archive::data(const ArchivedFile& f) const {
+    if (!f.headerRead || f.dataOffset + f.entrySize > size_) return nullptr;
+    return bytes_ + f.dataOffset + (f.method == 2 ? method2HeaderSize : storedHeaderSize);
+}
+
+} // namespace pack

@@ -1,0 +1,50 @@
+// Reading an archive back for listing and testing: the trailer, the
+// directory and every file's packed header.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pack/archive_format.h"
+#include "pack/mapped_file.h"
+
+namespace pack {
+
+struct ArchivedFile {
+    std::string path; // stored directory name and file name
+    uint32_t dataOffset;
+    bool headerRead; // false when the packed header could not be read
+    int method;      // as stored
+    uint32_t unpackedSize;
+    uint32_t packedSize; // of the stream; method 2 only
+    uint16_t unpackedCrc, packedCrc;
+    uint8_t chunkCount;
+    uint64_t entrySize; // header and data
+};
+
+class Archive {
+  public:
+    // Maps the file and reads its directory. Throws Error when it is not an
+    // archive or its directory is broken.
+    explicit Archive(const std::string& path);
+
+    const std::vector<ArchivedFile>& files() const { return files_; }
+    uint32_t headerOffset() const { return headerOffset_; }
+    uint16_t dirSize() const { return dirSize_; }
+    bool dirCrcRight() const { return dirCrcRight_; }
+    uint64_t size() const { return size_; }
+    // The entry's bytes behind its header, or nullptr when they lie beyond
+    // the end of the file.
+    const uint8_t* data(const ArchivedFile& f) const;
+
+  private:
+    MappedFile file_;
+    const uint8_t* bytes_;
+    uint64_t size_;
+    uint32_t headerOffset_ = 0;
+    uint16_t dirSize_ = 0;
+    bool dirCrcRight_ = false;
+    std::vector<ArchivedFile> files_;
+};
+
+} // namespace pack

@@ -1,0 +1,15 @@
+// The packer's one way of failing: an Error whose text completes "korval: ".
+#pragma once
+#include <stdexcept>
+#include <string>
+
+namespace pack {
+
+struct Error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// "what: the system's reason", from errno.
+std::string systemError(const std::string& what);
+
+} // namespace pack

@@ -1,0 +1,162 @@
+#include "pack/input_files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "pack/error.h"
+#include "pack/names.h"
+
+namespace pack {
+
+std::string systemError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+namespace {
+
+const uint64_t maxFileSize = 0xFFFFFFFFull; // unpackedSize is 32 bits
+
+struct Scanner {
+    bool dos;
+    struct stat skip;
+    bool haveSkip;
+    InputScan out;
+    std::vector<std::pair<dev_t, ino_t>> open; // directories being walked, against loops
+
+    void problem(const std::string& path, const std::string& what) {
+        out.problems.push_back(path + ": " + what);
+    }
+
+    // `parts` are the host components of the stored path, the last one the
+    // file's own name.
+    void file(const std::string& path, const struct stat& st,
+              const std::vector<std::string>& parts) {
+        if (haveSkip && st.st_dev == skip.st_dev && st.st_ino == skip.st_ino) return;
+        // The directories on the way were checked when they were entered.
+        bool ok = nameFits(path, parts.back());
+        if (uint64_t(st.st_size) > maxFileSize) {
+            problem(path, "is 4 GiB or larger, more than an archive can hold");
+            ok = false;
+        }
+        if (!ok) return;
+        InputFile f = {path, "", upcased(parts.back()), uint64_t(st.st_size)};
+        for (size_t i = 0; i + 1 < parts.size(); i++) f.dirName += upcased(parts[i]) + "\\";
+        out.files.push_back(f);
+    }
+
+    bool nameFits(const std::string& path, const std::string& name) {
+        std::string p = componentProblem(name, dos);
+        if (!p.empty()) problem(path, "the name \"" + name + "\" " + p);
+        return p.empty();
+    }
+
+    void directory(const std::string& path, const struct stat& st,
+                   std::vector<std::string>& parts) {
+        // Once for a directory, not again for every file below it.
+        if (!parts.empty() && !nameFits(path, parts.back())) return;
+        for (auto& o : open)
+            if (o.first == st.st_dev && o.second == st.st_ino)
+                return problem(path, "leads back into a directory that holds it");
+        DIR* d = opendir(path.c_str());
+        if (d == nullptr) return problem(path, std::strerror(errno));
+        std::vector<std::string> names;
+        errno = 0;
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        int readError = errno;
+        closedir(d);
+        if (readError != 0) return problem(path, std::strerror(readError));
+        std::sort(names.begin(), names.end());
+        open.push_back({st.st_dev, st.st_ino});
+        for (const std::string& n : names) {
+            parts.push_back(n);
+            visit(path + (path.back() == '/' ? "" : "/") + n, parts);
+            parts.pop_back();
+        }
+        open.pop_back();
+    }
+
+    void visit(const std::string& path, std::vector<std::string>& parts) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) return problem(path, std::strerror(errno));
+        if (S_ISDIR(st.st_mode)) return directory(path, st, parts);
+        if (!S_ISREG(st.st_mode)) return problem(path, "is not a regular file or a directory");
+        file(path, st, parts);
+    }
+};
+
+// Orders stored paths as a tree: a directory's own files and subdirectories
+// before a sibling whose name merely begins the same way.
+bool treeOrder(const std::string& a, const std::string& b) {
+    auto key = [](char c) { return c == '\\' ? 0 : int(uint8_t(c)); };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return key(x) < key(y); });
+}
+
+} // namespace
+
+InputScan scanInputs(const std::vector<std::string>& paths, bool dos, const std::string& skip) {
+    Scanner s{dos, {}, false, {}, {}};
+    s.haveSkip = !skip.empty() && stat(skip.c_str(), &s.skip) == 0;
+    for (const std::string& path : paths) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
+            s.problem(path, std::strerror(errno));
+            continue;
+        }
+        std::vector<std::string> parts;
+        if (S_ISDIR(st.st_mode)) {
+            s.directory(path, st, parts);
+            continue;
+        }
+        std::string base = path;
+        while (base.size() > 1 && base.back() == '/') base.pop_back();
+        size_t slash = base.rfind('/');
+        if (slash != std::string::npos) base = base.substr(slash + 1);
+        parts.push_back(base);
+        s.visit(path, parts);
+    }
+    std::stable_sort(s.out.files.begin(), s.out.files.end(),
+                     [](const InputFile& a, const InputFile& b) {
+                         if (a.dirName != b.dirName) return treeOrder(a.dirName, b.dirName);
+                         return a.name < b.name;
+                     });
+    return s.out;
+}
+
+std::vector<std::string> storedNameProblems(const std::vector<InputFile>& files) {
+    std::vector<std::string> problems;
+    std::map<std::string, const InputFile*> stored;
+    std::set<std::string> directories; // every directory level, without its backslash
+    for (const InputFile& f : files) {
+        std::string full = f.dirName + f.name;
+        if (full.size() > maxStoredPath)
+            problems.push_back(f.hostPath + ": the stored path " + full + " is " +
+                               std::to_string(full.size()) + " characters long, more than " +
+                               std::to_string(maxStoredPath));
+        auto [at, fresh] = stored.emplace(full, &f);
+        if (!fresh)
+            problems.push_back(f.hostPath + ": stored as " + full + ", like " +
+                               at->second->hostPath);
+        for (size_t p = f.dirName.find('\\'); p != std::string::npos;
+             p = f.dirName.find('\\', p + 1))
+            directories.insert(f.dirName.substr(0, p));
+    }
+    for (const InputFile& f : files) {
+        std::string full = f.dirName + f.name;
+        if (directories.count(full))
+            problems.push_back(f.hostPath + ": stored as " + full +
+                               ", which is also the name of a stored directory");
+    }
+    return problems;
+}
+
+} // namespace pack

@@ -1,0 +1,31 @@
+// The files that `korval a` takes from its PATH arguments, with their stored
+// names, and the reasons it refuses any of them.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pack {
+
+struct InputFile {
+    std::string hostPath; // to open
+    std::string dirName;  // stored: "" for the root, else "A\" or "A\B\"
+    std::string name;     // stored
+    uint64_t size;
+};
+
+struct InputScan {
+    std::vector<InputFile> files;
+    std::vector<std::string> problems; // each names the offending path
+};
+
+// A directory PATH contributes its contents, recursively; a file PATH is
+// stored under its own name in the root. `skip` names a file to leave out
+// (the archive being replaced), or is empty.
+InputScan scanInputs(const std::vector<std::string>& paths, bool dos, const std::string& skip);
+
+// The problems of a list of files with stored names: names too long, two
+// files stored under one name, a file stored where a directory is.
+std::vector<std::string> storedNameProblems(const std::vector<InputFile>& files);
+
+} // namespace pack

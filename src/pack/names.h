@@ -1,0 +1,21 @@
+// How host names become stored names, and which ones the extractor would not
+// give back as they are.
+#pragma once
+#include <string>
+
+namespace pack {
+
+// The extractor's upper-casing: every byte from 0x61 up loses 0x20.
+std::string upcased(const std::string& name);
+
+// Why a host path component cannot be stored, or "" when it can. `dos` adds
+// the rules of DOS names: 8.3 form, the characters DOS allows once
+// upper-cased, and no device names.
+std::string componentProblem(const std::string& component, bool dos);
+
+// The longest stored path, directory name and file name together: the
+// extractor's output path holds 79 characters, and a destination takes one
+// at the least.
+const size_t maxStoredPath = 78;
+
+} // namespace pack
