@@ -4,7 +4,7 @@
    and the three 64 KiB buffers behind them are asked for as memory. */
 ENTRY(_start)
 
-STACK_SIZE = 1024;
+STACK_SIZE = 512; /* the deepest call chain, into DOS, takes about 300 bytes */
 
 SECTIONS
 {

@@ -1,0 +1,401 @@
+// MOLV.EXE under DOSBox, checked against the Linux build: every case's
+// self-extracting file is made twice from the same archive, once behind
+// MOLV.EXE and once behind molv, and run with the same command line. The DOS
+// runs are batched into one DOSBox session; each case writes its console
+// output and exit code to files in its own folder. The console bytes, the
+// exit code and the tree written must be those of the Linux run.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "front/console.h"
+#include "support/run_process.h"
+#include "support/test_archive.h"
+#include "support/test_stream.h"
+
+namespace {
+
+using namespace testarchive;
+namespace fs = std::filesystem;
+
+std::string str(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+Bytes bytesOf(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+
+// Deterministic contents: text of a small vocabulary (matches of every
+// length and distance), and noise that no match shortens.
+Bytes wordText(size_t size, uint32_t seed) {
+    static const char* words[] = {"archive ",   "DOS ",     "segment ", "paragraph ", "the ",
+                                  "window\r\n", "of ",      "input ",   "KORVAL ",    "a ",
+                                  "buffer ",    "refill, ", "flush. ",  "chunk "};
+    Bytes b;
+    uint32_t x = seed;
+    while (b.size() < size) {
+        x = x * 1103515245 + 12345;
+        const char* w = words[(x >> 16) % 14];
+        b.insert(b.end(), w, w + std::strlen(w));
+    }
+    b.resize(size);
+    return b;
+}
+Bytes noise(size_t size, uint32_t seed) {
+    Bytes b(size);
+    uint32_t x = seed;
+    for (auto& c : b) {
+        x = x * 1664525 + 1013904223;
+        c = uint8_t(x >> 24);
+    }
+    return b;
+}
+
+Bytes withUnpackedCrcWrong(const Bytes& data) {
+    Method2 m;
+    m.data = data;
+    m.stream = teststream::encodeGreedy(data);
+    m.unpackedCrc = crc16(data) ^ 1;
+    return method2(m);
+}
+Bytes withPackedCrcWrong(const Bytes& data) {
+    Method2 m;
+    m.data = data;
+    m.stream = teststream::encodeGreedy(data);
+    m.packedCrc = crc16(m.stream) ^ 0x100;
+    return method2(m);
+}
+
+// The example run: a root entry without files, DOCS\ with a file whose
+// unpackedCrc is wrong and a good one.
+std::vector<Entry> example() {
+    return {
+        {"", {}},
+        {"DOCS\\",
+         {{"A.TXT", withUnpackedCrcWrong(text("A.TXT holds bytes its CRC does not describe.\n"))},
+          {"README.TXT", packed(text("Read me, read me, read me: the README.\n"))}}}};
+}
+
+std::vector<Entry> tree() {
+    return {
+        {"", {{"X.TXT", stored(text("x\r\n"))}, {"Y.DOC", packed(wordText(900, 1))}}},
+        {"DOCS\\", {{"A.TXT", packed(wordText(3000, 2))}, {"B.DOC", stored(text("b.doc\r\n"))}}},
+        {"DOCS\\OLD\\", {{"C.TXT", packed(wordText(200, 3))}}}};
+}
+
+// Method 2 across many refills and flushes, stored files across many reads,
+// and literal runs from noise.
+std::vector<Entry> big() {
+    return {{"", {{"WORDS.TXT", packed(wordText(420 * 1024, 4))}}},
+            {"BIN\\",
+             {{"STORED.BIN", stored(noise(200 * 1024, 5))},
+              {"NOISE.BIN", [] {
+                   Method2 m;
+                   m.data = noise(100 * 1024, 6);
+                   m.stream = teststream::encodeLiterals(m.data);
+                   return method2(m);
+               }()}}}};
+}
+
+std::vector<Entry> crcFaults() {
+    Bytes notPacked = stored(text("not packed"));
+    notPacked[2] = 'Z';
+    return {{"",
+             {{"UNPACKED.BAD", withUnpackedCrcWrong(wordText(5000, 7))},
+              {"PACKED.BAD", withPackedCrcWrong(wordText(5000, 8))},
+              {"NOTPACK.BAD", notPacked},
+              {"GOOD.TXT", stored(text("good\r\n"))}}}};
+}
+
+// The last file claims more bytes than the archive holds.
+std::vector<Entry> cutShort() {
+    Bytes last = stored(wordText(3000, 9));
+    last[7] = 0xFF; // the size's low byte: 3,071 bytes, while only 3,000 and the trailer follow
+    last[6] = 0x0B;
+    return {{"", {{"FIRST.TXT", stored(text("first\r\n"))}, {"LAST.TXT", last}}}};
+}
+
+std::vector<Entry> withOwnName(const std::string& own) {
+    return {{"", {{"KEEP.TXT", stored(text("kept\r\n"))}, {own, stored(text("not me"))}}}};
+}
+
+std::vector<Entry> manyFiles() {
+    std::vector<File> files;
+    for (int i = 0; i < 260; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%d.TXT", i);
+        files.push_back({name, stored(text("f"))});
+    }
+    return {{"MANY\\", files}};
+}
+
+// Where the Linux run that a DOS run must match comes from.
+enum Reference {
+    sameArchive,   // the case's SFX.EXE
+    molvBeside,    // MOLV.EXE in the folder, which DOS below 3.0 opens
+    bareExtractor, // the extractor without an archive
+    silentEnd,     // nothing printed, exit code 0: not enough memory
+};
+
+struct DosCase {
+    std::string name;                            // the folder, C:\name
+    std::function<std::vector<Entry>()> archive; // held by SFX.EXE; none: the bare extractor
+    std::string args;
+    std::string version = "5 0";                        // as `ver set` takes it
+    std::function<std::vector<Entry>()> molv = nullptr; // a MOLV.EXE beside, for DOS 2
+    Reference reference = sameArchive;
+    std::string blockingFile = ""; // a regular file where a directory would go
+};
+
+std::string caseName(const testing::TestParamInfo<DosCase>& info) {
+    return info.param.name;
+}
+void PrintTo(const DosCase& c, std::ostream* os) {
+    *os << c.name << ": SFX.EXE " << c.args;
+}
+
+const std::vector<DosCase> cases = {
+    {"EXAMPLE", example, "games"},
+    {"NAMES", example, "games -n"},
+    {"ONELINE", example, "games -l"},
+    {"SILENT", example, "games -s"},
+    {"STOP", example, "games -e"},
+    {"PACKED", example, "games -c"},
+    {"UPPER", example, "Games\\Sub -n -l"},
+    {"NODEST", example, ""},
+    {"ONESPEC", example, "out docs\\readme.*"},
+    {"ROOTTXT", tree, "out *.txt"},
+    {"RECURSE", tree, "out *.txt -r"},
+    {"DIRPART", tree, "out docs\\ -n"},
+    {"SPECS", tree, "out docs\\*.doc y.* docs\\old\\?.txt"},
+    {"DEEPR", tree, "out docs\\*.* -r -l"},
+    {"BIG", big, "out"},
+    {"BIGCOPY", big, "out -c"},
+    {"CRC", crcFaults, "out"},
+    {"CRCSTOP", crcFaults, "out -e"},
+    {"CUT", cutShort, "out"},
+    {"BLOCKED", example, "out", "5 0", nullptr, sameArchive, "OUT"},
+    {"OWN", [] { return withOwnName("SFX.EXE"); }, "."},
+    {"OWNALIAS", [] { return withOwnName("SFX.EXE"); }, "..\\OWNALIAS"},
+    {"MANY", manyFiles, "out -s"},
+    {"BARE", nullptr, "out", "5 0", nullptr, bareExtractor},
+    {"DOS2", example, "out", "2 11", tree, molvBeside},
+    {"DOS2OWN", example, ".", "2 11", [] { return withOwnName("MOLV.EXE"); }, molvBeside},
+    {"DOS2NONE", example, "out", "2 11", nullptr, bareExtractor},
+    {"MEMORY", example, "out", "5 0", nullptr, silentEnd},
+};
+
+// The files a case folder holds before its run, besides the tree it writes.
+const std::vector<std::string> harnessFiles = {"SFX.EXE", "MOLV.EXE", "OUT.TXT", "RC.TXT"};
+
+// Every file and directory below `dir`, with contents, the harness's own
+// files left out.
+std::map<std::string, std::string> treeOf(const std::string& dir, const std::string& blocking) {
+    std::map<std::string, std::string> t;
+    for (auto& e : fs::recursive_directory_iterator(dir)) {
+        std::string rel = fs::relative(e.path(), dir).string();
+        bool own = false;
+        for (const auto& h : harnessFiles) own = own || rel == h;
+        if (own || rel == blocking) continue;
+        t[rel] = e.is_directory() ? std::string("<dir>") : readFile(e.path().string());
+    }
+    return t;
+}
+
+// The memory the header asks for, cut to a quarter: DOS then gives too little.
+Bytes withLittleMemory(Bytes exe) {
+    uint16_t beyond = uint16_t(exe[10] | exe[11] << 8) / 4;
+    for (int at : {10, 12}) {
+        exe[at] = uint8_t(beyond);
+        exe[at + 1] = uint8_t(beyond >> 8);
+    }
+    return exe;
+}
+
+// Exact exit codes from `if errorlevel`, which means "at least": first the
+// tens, then the one value of ten that holds.
+std::string exitCodeBatch() {
+    std::ostringstream b;
+    b << "@echo off\r\n";
+    for (int t = 25; t >= 1; t--) b << "if errorlevel " << t * 10 << " goto t" << t << "\r\n";
+    b << "goto t0\r\n";
+    for (int t = 0; t <= 25; t++) {
+        b << ":t" << t << "\r\n";
+        for (int v = t * 10; v < t * 10 + 10 && v < 256; v++)
+            b << "if errorlevel " << v << " if not errorlevel " << v + 1 << " echo " << v
+              << " >>RC.TXT\r\n";
+        b << "goto end\r\n";
+    }
+    b << ":end\r\n";
+    return b.str();
+}
+
+std::string dosboxPath() {
+    if (const char* p = std::getenv("KORVAL_DOSBOX")) return p;
+    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/usr/games"})
+        if (pathExists(std::string(dir) + "/dosbox")) return std::string(dir) + "/dosbox";
+    return "";
+}
+
+struct Outcome {
+    std::string console;
+    int exitCode = -1;
+    std::map<std::string, std::string> tree;
+    std::map<std::string, std::string> ownFiles; // SFX.EXE and MOLV.EXE after the run
+};
+
+std::vector<std::string> split(const std::string& args) {
+    std::vector<std::string> r;
+    std::istringstream s(args);
+    for (std::string w; s >> w;) r.push_back(w);
+    return r;
+}
+
+class DosSuite : public testing::TestWithParam<DosCase> {
+  protected:
+    static void SetUpTestSuite() {
+        skipReason = "";
+        if (dosboxPath().empty())
+            skipReason = "dosbox is not installed";
+        else if (!pathExists(MOLV_EXE_PATH))
+            skipReason = "MOLV.EXE was not built";
+        if (!skipReason.empty()) return;
+        root = new TempDir;
+        dos = new std::map<std::string, Outcome>;
+        onLinux = new std::map<std::string, Outcome>;
+        placed = new std::map<std::string, std::map<std::string, std::string>>;
+        runAll();
+    }
+    static void TearDownTestSuite() {
+        delete dos;
+        delete onLinux;
+        delete placed;
+        dos = onLinux = nullptr;
+        placed = nullptr;
+        // KORVAL_DOS_KEEP=1 keeps the folders of both runs for a look.
+        if (std::getenv("KORVAL_DOS_KEEP") && root) {
+            std::printf("kept %s\n", root->path().c_str());
+            return;
+        }
+        delete root;
+        root = nullptr;
+    }
+
+    // Lays out one case's folder below `base`, with `stub` as the extractor.
+    static void place(const DosCase& c, const std::string& base, const Bytes& stub, bool forDos) {
+        std::string dir = base + "/" + c.name;
+        fs::create_directories(dir);
+        Bytes sfx = c.archive ? archive(stub, c.archive()) : stub;
+        if (forDos && c.reference == silentEnd) sfx = withLittleMemory(sfx);
+        writeFile(dir + "/SFX.EXE", str(sfx), true);
+        if (c.molv) writeFile(dir + "/MOLV.EXE", str(archive(stub, c.molv())), true);
+        if (!c.blockingFile.empty()) writeFile(dir + "/" + c.blockingFile, "in the way");
+        if (forDos) {
+            auto& files = (*placed)[c.name];
+            for (const auto& h : {"SFX.EXE", "MOLV.EXE"})
+                if (pathExists(dir + "/" + h)) files[h] = readFile(dir + "/" + h);
+        }
+    }
+
+    static void runAll() {
+        std::string dosRoot = root->path() + "/dos", linuxRoot = root->path() + "/linux";
+        fs::create_directories(dosRoot);
+        fs::create_directories(linuxRoot);
+        std::string exe = readFile(MOLV_EXE_PATH), elf = readFile(MOLV_PATH);
+        std::ostringstream batch;
+        batch << "@echo off\r\n";
+        for (const DosCase& c : cases) {
+            place(c, dosRoot, bytesOf(exe), true);
+            place(c, linuxRoot, bytesOf(elf), false);
+            batch << "cd \\" << c.name << "\r\n"
+                  << "ver set " << c.version << "\r\n"
+                  << "SFX.EXE " << c.args << " >OUT.TXT\r\n"
+                  << "call \\RC.BAT\r\n";
+        }
+        batch << "ver set 5 0\r\n";
+        writeFile(dosRoot + "/RUN.BAT", batch.str());
+        writeFile(dosRoot + "/RC.BAT", exitCodeBatch());
+        std::string conf = root->path() + "/dosbox.conf";
+        writeFile(conf, "[sdl]\noutput=surface\n[cpu]\ncore=normal\ncycles=max\n"
+                        "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
+                        "[autoexec]\nmount c \"" +
+                            dosRoot + "\"\nc:\ncall RUN.BAT\nexit\n");
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        dosboxRun =
+            runProcess({"/usr/bin/timeout", "180", dosboxPath(), "-conf", conf}, root->path());
+
+        for (const DosCase& c : cases) {
+            std::string d = dosRoot + "/" + c.name;
+            Outcome o;
+            o.console = readFile(d + "/OUT.TXT");
+            std::string rc = readFile(d + "/RC.TXT");
+            o.exitCode = rc.empty() ? -1 : std::atoi(rc.c_str());
+            o.tree = treeOf(d, c.blockingFile);
+            for (const auto& h : {"SFX.EXE", "MOLV.EXE"})
+                if (pathExists(d + "/" + h)) o.ownFiles[h] = readFile(d + "/" + h);
+            (*dos)[c.name] = o;
+            (*onLinux)[c.name] = runReference(c, linuxRoot);
+        }
+    }
+
+    static Outcome runReference(const DosCase& c, const std::string& linuxRoot) {
+        Outcome o;
+        if (c.reference == silentEnd) {
+            o.exitCode = 0;
+            return o;
+        }
+        std::string d = linuxRoot + "/" + c.name;
+        std::string program = c.reference == molvBeside      ? d + "/MOLV.EXE"
+                              : c.reference == bareExtractor ? std::string(MOLV_PATH)
+                                                             : d + "/SFX.EXE";
+        std::vector<std::string> argv = split(c.args);
+        argv.insert(argv.begin(), program);
+        Ran r = runProcess(argv, d);
+        o.console = r.out;
+        o.exitCode = r.exitCode;
+        o.tree = treeOf(d, c.blockingFile);
+        return o;
+    }
+
+    void SetUp() override {
+        if (!skipReason.empty()) GTEST_SKIP() << skipReason;
+    }
+
+    static std::string skipReason;
+    static TempDir* root;
+    static std::map<std::string, Outcome>* dos;
+    static std::map<std::string, Outcome>* onLinux;
+    static std::map<std::string, std::map<std::string, std::string>>* placed;
+    static Ran dosboxRun;
+};
+
+std::string DosSuite::skipReason;
+TempDir* DosSuite::root = nullptr;
+std::map<std::string, Outcome>* DosSuite::dos = nullptr;
+std::map<std::string, Outcome>* DosSuite::onLinux = nullptr;
+std::map<std::string, std::map<std::string, std::string>>* DosSuite::placed = nullptr;
+Ran DosSuite::dosboxRun;
+
+TEST_P(DosSuite, RunsAsTheLinuxBuildDoes) {
+    const DosCase& c = GetParam();
+    const Outcome& d = dos->at(c.name);
+    const Outcome& l = onLinux->at(c.name);
+    ASSERT_NE(d.exitCode, -1) << "no exit code captured; DOSBox said:\n"
+                              << dosboxRun.out << dosboxRun.err;
+    EXPECT_EQ(d.console, l.console);
+    EXPECT_EQ(d.exitCode, l.exitCode);
+    EXPECT_EQ(d.tree, l.tree);
+    // The program's own files are read, never written.
+    EXPECT_EQ(d.ownFiles, placed->at(c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DosSuite, testing::ValuesIn(cases), caseName);
+
+} // namespace
