@@ -144,13 +144,15 @@ enum Reference {
 };
 
 struct DosCase {
-    std::string name;                            // the folder, C:\name
-    std::function<std::vector<Entry>()> archive; // held by SFX.EXE; none: the bare extractor
+    std::string name; // the folder, C:\name
+    std::function<std::vector<Entry>()> archive =
+        nullptr; // held by SFX.EXE; none: the bare extractor
     std::string args;
     std::string version = "5 0";                        // as `ver set` takes it
     std::function<std::vector<Entry>()> molv = nullptr; // a MOLV.EXE beside, for DOS 2
     Reference reference = sameArchive;
     std::string blockingFile = ""; // a regular file where a directory would go
+    std::string korvalLevel = "";  // SFX.EXE made by `korval a` at this level from korvalInput
 };
 
 std::string caseName(const testing::TestParamInfo<DosCase>& info) {
@@ -180,15 +182,32 @@ const std::vector<DosCase> cases = {
     {"CRC", crcFaults, "out"},
     {"CRCSTOP", crcFaults, "out -e"},
     {"CUT", cutShort, "out"},
-    {"BLOCKED", example, "out", "5 0", nullptr, sameArchive, "OUT"},
+    {.name = "BLOCKED", .archive = example, .args = "out", .blockingFile = "OUT"},
     {"OWN", [] { return withOwnName("SFX.EXE"); }, "."},
     {"OWNALIAS", [] { return withOwnName("SFX.EXE"); }, "..\\OWNALIAS"},
     {"MANY", manyFiles, "out -s"},
-    {"BARE", nullptr, "out", "5 0", nullptr, bareExtractor},
-    {"DOS2", example, "out", "2 11", tree, molvBeside},
-    {"DOS2OWN", example, ".", "2 11", [] { return withOwnName("MOLV.EXE"); }, molvBeside},
-    {"DOS2NONE", example, "out", "2 11", nullptr, bareExtractor},
-    {"MEMORY", example, "out", "5 0", nullptr, silentEnd},
+    {.name = "BARE", .args = "out", .reference = bareExtractor},
+    {.name = "DOS2",
+     .archive = example,
+     .args = "out",
+     .version = "2 11",
+     .molv = tree,
+     .reference = molvBeside},
+    {.name = "DOS2OWN",
+     .archive = example,
+     .args = ".",
+     .version = "2 11",
+     .molv = [] { return withOwnName("MOLV.EXE"); },
+     .reference = molvBeside},
+    {.name = "DOS2NONE",
+     .archive = example,
+     .args = "out",
+     .version = "2 11",
+     .reference = bareExtractor},
+    {.name = "MEMORY", .archive = example, .args = "out", .reference = silentEnd},
+    {.name = "KORVAL", .args = "out", .korvalLevel = "-9"},
+    {.name = "KORVAL0", .args = "out -n", .korvalLevel = "-0"},
+    {.name = "KORVALR", .args = "out *.txt -r", .korvalLevel = "-5"},
 };
 
 // The files a case folder holds before its run, besides the tree it writes.
@@ -292,6 +311,7 @@ class DosSuite : public testing::TestWithParam<DosCase> {
         std::string dir = base + "/" + c.name;
         fs::create_directories(dir);
         Bytes sfx = c.archive ? archive(stub, c.archive()) : stub;
+        if (!c.korvalLevel.empty()) sfx = korvalArchive(c.korvalLevel, forDos);
         if (forDos && c.reference == silentEnd) sfx = withLittleMemory(sfx);
         writeFile(dir + "/SFX.EXE", str(sfx), true);
         if (c.molv) writeFile(dir + "/MOLV.EXE", str(archive(stub, c.molv())), true);
@@ -301,6 +321,31 @@ class DosSuite : public testing::TestWithParam<DosCase> {
             for (const auto& h : {"SFX.EXE", "MOLV.EXE"})
                 if (pathExists(dir + "/" + h)) files[h] = readFile(dir + "/" + h);
         }
+    }
+
+    // The same files packed by korval: for DOS with --dos, which puts the
+    // MOLV.EXE beside korval in front, for Linux with molv as the stub.
+    static Bytes korvalArchive(const std::string& level, bool forDos) {
+        std::string input = root->path() + "/korval-input", out = root->path() + "/korval.sfx";
+        if (!pathExists(input)) {
+            fs::create_directories(input + "/docs/old");
+            writeFile(input + "/readme.txt", str(wordText(700, 10)));
+            writeFile(input + "/docs/manual.txt", str(wordText(300 * 1024, 11)));
+            writeFile(input + "/docs/noise.bin", str(noise(70 * 1024, 12)));
+            writeFile(input + "/docs/old/notes.txt", str(wordText(5000, 13)));
+            writeFile(input + "/docs/old/empty.txt", "");
+        }
+        std::vector<std::string> argv = {KORVAL_PATH, "a", "-q", level};
+        if (forDos)
+            argv.push_back("--dos");
+        else
+            argv.insert(argv.end(), {"--stub", MOLV_PATH});
+        argv.insert(argv.end(), {out, input});
+        Ran r = runProcess(argv, root->path());
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::string b = readFile(out);
+        fs::remove(out);
+        return bytesOf(b);
     }
 
     static void runAll() {
