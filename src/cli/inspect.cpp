@@ -68,6 +68,8 @@ std::string problem(const pack::Archive& archive, const pack::ArchivedFile& f,
     if (f.method == 0) return "";
     pack::DecodedStream d = decoder.decode(data, f.packedSize, [](const uint8_t*, size_t) {});
     if (d.end != streamEnded) return "the packed data is damaged";
+    if (d.largestChunkInput > 0x8000 || d.largestChunkOutput > 0x4000)
+        return "a chunk is larger than the extractor's buffers allow";
     // The packed CRC is the one the extractor compares first.
     if (d.packedCrc != f.packedCrc) return "the packed CRC is wrong";
     if (d.unpackedCrc != f.unpackedCrc) return "the unpacked CRC is wrong";

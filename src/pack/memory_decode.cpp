@@ -1,5 +1,6 @@
 #include "pack/memory_decode.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "unpack/unpack_file.h"
@@ -12,7 +13,7 @@ MemoryDecoder::MemoryDecoder() : input_(65536), window_(65536) {
 
 DecodedStream MemoryDecoder::decode(const uint8_t* stream, size_t size,
                                     const std::function<void(const uint8_t*, size_t)>& sink) {
-    DecodedStream r = {streamEnded, 0, 0, 0, 0, 0};
+    DecodedStream r = {streamEnded, 0, 0, 0, 0, 0, 0, 0};
     InputView in = {input_.data()};
     WindowView window = {window_.data()};
     size_t taken = 0; // stream bytes moved into the input buffer
@@ -31,8 +32,14 @@ DecodedStream MemoryDecoder::decode(const uint8_t* stream, size_t size,
     };
 
     DecodeStream s = {in, 0, readPiece(0), window, 0};
+    uint64_t chunkIn = 0, chunkOut = 0; // where the chunk began, in stream and output
     auto onChunkEnd = [&](DecodeStream& st) {
         r.chunkEnds++;
+        uint64_t in = taken - (st.inputEnd - st.readPos), out = r.produced + st.writePos;
+        r.largestChunkInput = std::max(r.largestChunkInput, in - chunkIn);
+        r.largestChunkOutput = std::max(r.largestChunkOutput, out - chunkOut);
+        chunkIn = in;
+        chunkOut = out;
         uint16_t unread = uint16_t(st.inputEnd - st.readPos);
         if (unread < 0x8000 && taken < size) {
             std::memmove(input_.data(), input_.data() + st.readPos, unread);

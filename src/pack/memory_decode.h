@@ -18,6 +18,10 @@ struct DecodedStream {
     uint16_t packedCrc; // of the stream bytes read into the input buffer
     uint16_t unpackedCrc;
     uint32_t chunkEnds;
+    // The most that one chunk took and produced, which the extractor's
+    // buffers bound to 32,768 and 16,384 bytes.
+    uint64_t largestChunkInput;
+    uint64_t largestChunkOutput;
 };
 
 class MemoryDecoder {
