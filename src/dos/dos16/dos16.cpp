@@ -166,6 +166,9 @@ bool dosRead(uint16_t handle, BufferView buffer, uint16_t pos, uint16_t count, u
 }
 
 bool dosWrite(uint16_t handle, BufferView buffer, uint16_t pos, uint16_t count, uint16_t* done) {
+    // To DOS a write of 0 bytes cuts the file at its position instead.
+    *done = 0;
+    if (count == 0) return true;
     DosRegisters r = call(0x4000);
     r.bx = handle;
     r.cx = count;
@@ -208,6 +211,8 @@ uint8_t* dosCommandTail() {
 
 uint8_t dosEnvironmentByte(uint16_t pos) {
     uint16_t segment = *reinterpret_cast<const uint16_t*>(uintptr_t(0x2C));
+    // Without an environment the block reads as empty, with count 0.
+    if (segment == 0) return 0;
     uint8_t c;
     // ES is borrowed: FS holds the directory, into which the name is copied.
     asm volatile("pushw %%es\n\t"

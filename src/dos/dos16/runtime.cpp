@@ -12,15 +12,6 @@ void* memcpy(void* to, const void* from, size_t n) {
     return to;
 }
 
-void* memmove(void* to, const void* from, size_t n) {
-    if (uintptr_t(to) <= uintptr_t(from)) return memcpy(to, from, n);
-    // Backwards, from the last byte down.
-    void* d = static_cast<uint8_t*>(to) + n - 1;
-    const void* s = static_cast<const uint8_t*>(from) + n - 1;
-    asm volatile("std\n\trep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
-    return to;
-}
-
 void* memset(void* to, int c, size_t n) {
     void* d = to;
     asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(c) : "memory");
