@@ -9,6 +9,9 @@ out=$(mktemp -d)
 build/korval a "$out/SAMPLE.SFX" examples/sample
 build/korval l "$out/SAMPLE.SFX"
 echo
-(cd "$out" && ./SAMPLE.SFX extracted; echo "exit code: $?")
+# The exit code counts the files extracted without error.
+code=0
+(cd "$out" && ./SAMPLE.SFX extracted) || code=$?
+echo "exit code: $code"
 echo
 (cd "$out" && find extracted -type f | sort | xargs ls -l)
