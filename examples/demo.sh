@@ -14,4 +14,5 @@ code=0
 (cd "$out" && ./SAMPLE.SFX extracted) || code=$?
 echo "exit code: $code"
 echo
-(cd "$out" && find extracted -type f | sort | xargs ls -l)
+# Output paths are upper-cased, as on DOS.
+(cd "$out" && find EXTRACTED -type f | sort | xargs ls -l)
