@@ -125,6 +125,17 @@ std::vector<Entry> withOwnName(const std::string& own) {
     return {{"", {{"KEEP.TXT", stored(text("kept\r\n"))}, {own, stored(text("not me"))}}}};
 }
 
+// Stored names that would lead out of the destination, each beside a good file.
+std::vector<Entry> unsafeNames() {
+    return {{"",
+             {{"..|ROOT.TXT", stored(text("up"))},
+              {"C:DRIVE.TXT", stored(text("drive"))},
+              {"GOOD.TXT", stored(text("good"))}}},
+            {"..\\", {{"UP.TXT", stored(text("up"))}}},
+            {"SUB\\..\\", {{"BACK.TXT", stored(text("back"))}}},
+            {"\\", {{"ABS.TXT", stored(text("absolute"))}}}};
+}
+
 std::vector<Entry> manyFiles() {
     std::vector<File> files;
     for (int i = 0; i < 260; i++) {
@@ -185,6 +196,7 @@ const std::vector<DosCase> cases = {
     {.name = "BLOCKED", .archive = example, .args = "out", .blockingFile = "OUT"},
     {"OWN", [] { return withOwnName("SFX.EXE"); }, "."},
     {"OWNALIAS", [] { return withOwnName("SFX.EXE"); }, "..\\OWNALIAS"},
+    {"UNSAFE", unsafeNames, "out\\in"},
     {"MANY", manyFiles, "out -s"},
     {.name = "BARE", .args = "out", .reference = bareExtractor},
     {.name = "DOS2",
