@@ -5,6 +5,7 @@ namespace pack {
 StreamWriter::StreamWriter() : out_(1, 0) {}
 
 void StreamWriter::bits(uint32_t pattern, int count) {
+    codeBits_ += uint64_t(count);
     while (count > 0) {
         // A new control byte is taken only when a bit is needed and the last
         // one is full, so it lands behind every byte written so far.
@@ -12,6 +13,7 @@ void StreamWriter::bits(uint32_t pattern, int count) {
             control_ = out_.size();
             out_.push_back(0);
             free_ = 8;
+            controlBytes_++;
         }
         int k = count < free_ ? count : free_;
         uint32_t part = (pattern >> (count - k)) & ((1u << k) - 1);

@@ -38,6 +38,8 @@ class StreamWriter {
     void discard(size_t count);
     // Bytes written since the start, discarded ones included.
     uint64_t written() const { return discarded_ + out_.size(); }
+    // The cost so far in the parsers' units: code bits, and 8 per data byte.
+    uint64_t cost() const { return 8 * (written() - controlBytes_) + codeBits_; }
 
   private:
     void bits(uint32_t pattern, int count);
@@ -47,6 +49,8 @@ class StreamWriter {
     size_t control_ = 0; // where the control byte being filled stands
     int free_ = 6;       // its bits not yet used; the first one skips its top two
     uint64_t discarded_ = 0;
+    uint64_t controlBytes_ = 1;
+    uint64_t codeBits_ = 0;
 };
 
 } // namespace pack

@@ -29,4 +29,20 @@ Bytes concat(std::initializer_list<Bytes> parts);
 // Word salad that compresses like prose.
 Bytes prose(size_t n, uint32_t seed);
 
+// A fresh directory, removed with everything in it at the end.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // Writes a file, making the directories on the way.
+    void write(const std::string& name, const Bytes& data) const;
+
+  private:
+    std::string path_;
+};
+
+Bytes readFile(const std::string& path);
+
 } // namespace packtest

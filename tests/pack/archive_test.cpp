@@ -1,0 +1,199 @@
+// The archive around the packed data: directory bytes, limits, the written
+// file as the reader and the extractor find it, and the input scan.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "pack/archive_format.h"
+#include "pack/archive_reader.h"
+#include "pack/archive_writer.h"
+#include "pack/error.h"
+#include "pack_test_support.h"
+#include "support/test_archive.h"
+
+namespace {
+
+using namespace packtest;
+
+pack::InputFile file(const std::string& dir, const std::string& name, uint64_t size = 0) {
+    return {"host/" + name, dir, name, size};
+}
+
+TEST(Directory, MatchesTheFormatsExample) {
+    // A 2,000-byte extractor, an empty root, DOCS\ with A.TXT (118 bytes packed) and README.TXT.
+    Bytes d = pack::archiveDirectory({file("DOCS\\", "A.TXT"), file("DOCS\\", "README.TXT")},
+                                     {2046, 2164});
+    Bytes body = {0x00, 0x0C, 0x00, 0x00, 0x00, 0x2E, 'D',  'O',  'C',  'S',  '\\', 0,   'A',
+                  '.',  'T',  'X',  'T',  0,    0x00, 0x00, 0x07, 0xFE, 'R',  'E',  'A', 'D',
+                  'M',  'E',  '.',  'T',  'X',  'T',  0,    0x00, 0x00, 0x08, 0x74, 0x00};
+    uint16_t crc = testarchive::crc16(body);
+    Bytes header = {'X', 'Q', 'V', 'A', 0x00, 0x2E, uint8_t(crc >> 8), uint8_t(crc)};
+    EXPECT_EQ(d, concat({header, body}));
+}
+
+TEST(Directory, HoldsAtMost65535Bytes) {
+    // Header and root entry take 12 bytes, each record of a 60-character name 65.
+    std::vector<pack::InputFile> files;
+    for (int i = 0; i < 1008; i++) {
+        std::string n = std::to_string(100000 + i);
+        files.push_back(file("", n + std::string(60 - n.size(), 'X')));
+    }
+    EXPECT_EQ(pack::archiveDirectory(files, {}).size(), 65532u);
+    files.push_back(file("", std::string(60, 'Y')));
+    EXPECT_THROW(pack::archiveDirectory(files, {}), pack::Error);
+}
+
+TEST(Offsets, TheWholeFileStaysWithin32Bits) {
+    std::vector<pack::InputFile> files = {file("", "A"), file("", "B")};
+    const uint64_t room = (uint64_t(1) << 32) - 1000 - 100 - 4; // all but stub, directory, trailer
+    EXPECT_NO_THROW(pack::checkOffsets(1000, 100, {room - 10, 10}, files));
+    try {
+        pack::checkOffsets(1000, 100, {room - 10, 11}, files);
+        FAIL() << "no error";
+    } catch (const pack::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("host/B"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(pack::checkOffsets(1000, 100, {room + 4, 0}, files), pack::Error);
+}
+
+struct Written {
+    Bytes bytes;
+    std::vector<int> methods;
+};
+
+Written pack(const TempDir& dir, const Bytes& stub, const std::vector<std::string>& paths,
+             int level = 9, int threads = 0) {
+    pack::InputScan scan = pack::scanInputs(paths, false, "");
+    EXPECT_TRUE(scan.problems.empty()) << testing::PrintToString(scan.problems);
+    pack::PackOptions o;
+    o.level = level;
+    o.threads = threads;
+    Written w;
+    o.fileDone = [&](const pack::InputFile&, int method, uint64_t) { w.methods.push_back(method); };
+    pack::writeArchive(dir / "out.exe", stub, scan.files, o);
+    w.bytes = readFile(dir / "out.exe");
+    return w;
+}
+
+TEST(Writer, LaysOutStubDirectoryEntriesAndTrailer) {
+    TempDir t;
+    Bytes stub = randomBytes(1000, 1);
+    Bytes text = prose(50000, 2), noise = randomBytes(2000, 3);
+    t.write("in/EMPTY", {});
+    t.write("in/TINY", text.size() ? Bytes(text.begin(), text.begin() + 5) : Bytes());
+    t.write("in/NOISE", noise);
+    t.write("in/SUB/TEXT", text);
+    Written w = pack(t, stub, {t / "in"});
+    ASSERT_GT(w.bytes.size(), stub.size());
+    EXPECT_TRUE(std::equal(stub.begin(), stub.end(), w.bytes.begin()));
+
+    pack::Archive a(t / "out.exe");
+    EXPECT_EQ(a.headerOffset(), stub.size());
+    EXPECT_TRUE(a.dirCrcRight());
+    ASSERT_EQ(a.files().size(), 4u);
+    const char* paths[] = {"EMPTY", "NOISE", "TINY", "SUB\\TEXT"};
+    const int methods[] = {0, 0, 0, 2};
+    uint64_t at = stub.size() + a.dirSize();
+    for (size_t i = 0; i < 4; i++) {
+        const pack::ArchivedFile& f = a.files()[i];
+        EXPECT_EQ(f.path, paths[i]);
+        EXPECT_EQ(f.method, methods[i]) << f.path;
+        EXPECT_EQ(f.dataOffset, at) << f.path; // packed files follow each other
+        at += f.entrySize;
+    }
+    EXPECT_EQ(at + 4, w.bytes.size());
+    const pack::ArchivedFile& packed = a.files()[3];
+    EXPECT_EQ(packed.chunkCount, 4); // 50,000 bytes in chunks of 16,384
+    EXPECT_EQ(w.bytes[packed.dataOffset + 16], 0);
+    Decoded d = decode(Bytes(a.data(packed), a.data(packed) + packed.packedSize));
+    EXPECT_EQ(d.data, text);
+    EXPECT_EQ(d.stream.unpackedCrc, packed.unpackedCrc);
+    EXPECT_EQ(d.stream.packedCrc, packed.packedCrc);
+    const pack::ArchivedFile& stored = a.files()[1];
+    EXPECT_EQ(Bytes(a.data(stored), a.data(stored) + stored.unpackedSize), noise);
+}
+
+TEST(Writer, CountsChunkEndsModulo256) {
+    TempDir t;
+    t.write("in/ZEROS", Bytes(300 * 16384, 0));
+    pack(t, {0x4D, 0x5A}, {t / "in"}, 1);
+    pack::Archive a(t / "out.exe");
+    ASSERT_EQ(a.files().size(), 1u);
+    EXPECT_EQ(a.files()[0].method, 2);
+    EXPECT_EQ(a.files()[0].chunkCount, 300 % 256);
+}
+
+TEST(Writer, SameInputsGiveTheSameBytes) {
+    TempDir t;
+    t.write("in/B.TXT", prose(400000, 5));
+    t.write("in/A/X", prose(3000, 6));
+    t.write("in/A-B/Y", randomBytes(3000, 7, 4));
+    Bytes first = pack(t, {1, 2, 3}, {t / "in"}, 9, 1).bytes;
+    EXPECT_EQ(pack(t, {1, 2, 3}, {t / "in"}, 9, 4).bytes, first);
+}
+
+TEST(Writer, TheArchiveMayBeRun) {
+    TempDir t;
+    t.write("in/A", prose(100, 1));
+    pack(t, {1}, {t / "in"});
+    struct stat st;
+    ASSERT_EQ(stat((t / "out.exe").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0100, 0100u);
+}
+
+TEST(Writer, AFailureLeavesTheOldArchiveAndNoTemporaryFile) {
+    TempDir t;
+    t.write("out.exe", text("old"));
+    t.write("in/A", prose(1000, 1));
+    pack::InputScan scan = pack::scanInputs({t / "in"}, false, "");
+    scan.files[0].size++; // as if the file changed after the scan
+    EXPECT_THROW(pack::writeArchive(t / "out.exe", {1}, scan.files, {}), pack::Error);
+    EXPECT_EQ(readFile(t / "out.exe"), text("old"));
+    size_t entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(t.path()))
+        entries += e.path().filename() != "in";
+    EXPECT_EQ(entries, 1u);
+}
+
+std::vector<std::string> storedPaths(const pack::InputScan& s) {
+    std::vector<std::string> v;
+    for (const pack::InputFile& f : s.files) v.push_back(f.dirName + f.name);
+    return v;
+}
+
+TEST(Scan, StoresTheTreeRootFirstInTreeOrder) {
+    TempDir t;
+    for (const char* n : {"in/b.txt", "in/a.txt", "in/A/x", "in/A/B/y", "in/A-B/z", "in/Z/q"})
+        t.write(n, {});
+    t.write("single.dat", {1});
+    pack::InputScan s = pack::scanInputs({t / "in", t / "single.dat"}, false, "");
+    EXPECT_TRUE(s.problems.empty());
+    EXPECT_EQ(storedPaths(s), (std::vector<std::string>{"A.TXT", "B.TXT", "SINGLE.DAT", "A\\X",
+                                                        "A\\B\\Y", "A-B\\Z", "Z\\Q"}));
+}
+
+TEST(Scan, LeavesOutTheArchiveBeingReplaced) {
+    TempDir t;
+    t.write("in/a", {});
+    t.write("in/out.exe", {1});
+    EXPECT_EQ(storedPaths(pack::scanInputs({t / "in"}, false, t / "in/out.exe")),
+              std::vector<std::string>{"A"});
+}
+
+TEST(Scan, NamesEachPathItCannotStoreOnce) {
+    TempDir t;
+    t.write("in/bad dir/a", {});
+    t.write("in/bad dir/b", {});
+    t.write("in/ok/c|d", {});
+    ASSERT_EQ(mkfifo((t / "in/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("..", (t / "in/ok/loop").c_str()), 0);
+    pack::InputScan s = pack::scanInputs({t / "in", t / "missing"}, false, "");
+    std::string all = testing::PrintToString(s.problems);
+    EXPECT_EQ(s.problems.size(), 5u) << all;
+    for (const char* p : {"in/bad dir", "in/ok/c|d", "in/fifo", "in/ok/loop", "missing"})
+        EXPECT_NE(all.find(p), std::string::npos) << p << " in " << all;
+}
+
+} // namespace
