@@ -33,6 +33,8 @@ _start:
 # DX, SI, DI and DS from *r, calls interrupt 21h, stores AX to DX back and
 # answers whether the carry flag is clear. The struct is addressed through
 # EBP, whose default segment is SS, so it stays reachable whatever DS holds.
+# FS and GS reach the buffers; DOS has no reason to touch them, but a driver
+# or resident program called on the way may, so they are kept here.
     .text
     .globl dosInterrupt
 dosInterrupt:
@@ -41,6 +43,8 @@ dosInterrupt:
     pushl %edi
     pushl %ebp
     movl %eax, %ebp
+    pushw %fs
+    pushw %gs
     pushw %ds
     movw 2(%ebp), %bx
     movw 4(%ebp), %cx
@@ -51,6 +55,8 @@ dosInterrupt:
     movw 0(%ebp), %ax
     int $0x21
     popw %ds
+    popw %gs
+    popw %fs
     movw %ax, 0(%ebp)
     movw %bx, 2(%ebp)
     movw %cx, 4(%ebp)
