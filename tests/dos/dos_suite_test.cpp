@@ -6,6 +6,8 @@
 // exit code and the tree written must be those of the Linux run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -267,10 +269,13 @@ std::string exitCodeBatch() {
     return b.str();
 }
 
+// KORVAL_DOSBOX names the emulator; set empty, the suite is skipped as if
+// DOSBox were not installed. Otherwise dosbox is looked up in PATH.
 std::string dosboxPath() {
-    if (const char* p = std::getenv("KORVAL_DOSBOX")) return p;
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/usr/games"})
-        if (pathExists(std::string(dir) + "/dosbox")) return std::string(dir) + "/dosbox";
+    if (const char* p = std::getenv("KORVAL_DOSBOX")) return *p && pathExists(p) ? p : "";
+    std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
+    for (std::string dir; std::getline(path, dir, ':');)
+        if (!dir.empty() && access((dir + "/dosbox").c_str(), X_OK) == 0) return dir + "/dosbox";
     return "";
 }
 
