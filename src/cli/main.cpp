@@ -1,4 +1,5 @@
 // korval: makes self-extracting archives, and lists, tests and extracts them.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -24,13 +25,10 @@ const char usage[] = "usage: korval COMMAND [OPTIONS] ARCHIVE ...\n"
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
-    std::string command = argv[1];
-    cli::Args args(argv + 2, argv + argc);
+    std::string command = argc < 2 ? "" : argv[1];
+    cli::Args args(argv + std::min(argc, 2), argv + argc);
     try {
+        if (argc < 2) throw cli::UsageError{"", "no command given"};
         if (command == "--help" || command == "-h" || command == "help") {
             std::fputs(usage, stdout);
             return 0;

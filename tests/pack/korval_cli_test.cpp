@@ -1,0 +1,220 @@
+// korval as a program: its commands, messages and exit codes, and archives
+// that the real extractor and `korval x` unpack alike.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "pack/names.h"
+#include "pack_test_support.h"
+#include "run_program.h"
+
+namespace {
+
+using namespace packtest;
+
+ProgramRun korval(const std::vector<std::string>& args, const std::string& cwd = ".") {
+    return runProgram(KORVAL_PATH, args, cwd);
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+class Help : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(Help, PrintsUsageAndSucceeds) {
+    ProgramRun r = korval(GetParam());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(startsWith(r.out, "usage: korval")) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, Help,
+                         testing::Values(std::vector<std::string>{"--help"},
+                                         std::vector<std::string>{"a", "--help"},
+                                         std::vector<std::string>{"l", "--help"},
+                                         std::vector<std::string>{"t", "--help"},
+                                         std::vector<std::string>{"x", "--help"}));
+
+class UsageError : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(UsageError, ExplainsOnStandardError) {
+    ProgramRun r = korval(GetParam());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(startsWith(r.err, "korval: ")) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, UsageError,
+    testing::Values(std::vector<std::string>{}, std::vector<std::string>{"q"},
+                    std::vector<std::string>{"a", "x.exe"},
+                    std::vector<std::string>{"a", "-z", "x.exe", "p"},
+                    std::vector<std::string>{"a", "--threads", "0", "x.exe", "p"},
+                    std::vector<std::string>{"l"}, std::vector<std::string>{"t", "a", "b"},
+                    std::vector<std::string>{"x"}));
+
+// A small tree of every kind: nested directories, an empty file, lower case.
+void makeTree(const TempDir& t) {
+    t.write("src/readme.txt", prose(5000, 1));
+    t.write("src/empty", {});
+    t.write("src/docs/guide.txt", prose(70000, 2));
+    t.write("src/docs/old/notes.txt", prose(300, 3));
+    t.write("src/bin/data.bin", randomBytes(20000, 4));
+    t.write("src/bin/zeros.bin", Bytes(100000, 0));
+}
+
+// Every file below `from` is below `to` under its upper-cased path, with the
+// same bytes, and nothing else is.
+void expectUnpacked(const std::string& from, const std::string& to) {
+    std::vector<std::string> want;
+    for (const std::string& f : filesBelow(from)) {
+        want.push_back(pack::upcased(f));
+        EXPECT_EQ(readFile(to + "/" + pack::upcased(f)), readFile(from + "/" + f)) << f;
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(filesBelow(to), want);
+}
+
+TEST(Korval, ItsArchivesUnpackByTheirExtractorAndByX) {
+    TempDir t;
+    makeTree(t);
+    ProgramRun a = korval({"a", "-q", t / "tree.exe", t / "src"});
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    EXPECT_EQ(a.out + a.err, "");
+    struct stat st;
+    ASSERT_EQ(stat((t / "tree.exe").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0100, 0100u);
+
+    std::filesystem::create_directory(t / "run");
+    ProgramRun run = runProgram(t / "tree.exe", {}, t / "run");
+    EXPECT_EQ(run.exitCode, 6); // the files extracted without error
+    expectUnpacked(t / "src", t / "run");
+
+    ProgramRun x = korval({"x", "-q", t / "tree.exe", t / "x"});
+    EXPECT_EQ(x.exitCode, 0) << x.err;
+    // The extractor upper-cases the destination as well.
+    expectUnpacked(t / "src", t.path() + "/X");
+
+    ProgramRun test = korval({"t", t / "tree.exe"});
+    EXPECT_EQ(test.exitCode, 0) << test.err;
+    EXPECT_NE(test.out.find("6 files OK"), std::string::npos) << test.out;
+    ProgramRun list = korval({"l", t / "tree.exe"});
+    EXPECT_EQ(list.exitCode, 0);
+    for (const char* p :
+         {"README.TXT", "DOCS\\GUIDE.TXT", "DOCS\\OLD\\NOTES.TXT", "BIN\\ZEROS.BIN"})
+        EXPECT_NE(list.out.find(p), std::string::npos) << p;
+    EXPECT_NE(list.out.find("6 files"), std::string::npos) << list.out;
+}
+
+// x hands its words to the extractor's own command line, selection and paths.
+TEST(Korval, XSelectsAsTheExtractorDoes) {
+    TempDir t;
+    makeTree(t);
+    ASSERT_EQ(korval({"a", "-q", t / "tree.exe", t / "src"}).exitCode, 0);
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"OUT", "DOCS\\*.TXT"},
+          std::vector<std::string>{"OUT", "*.TXT", "-r"},
+          std::vector<std::string>{"OUT", "R*.*", "*.BIN", "-r"}}) {
+        TempDir byRun, byX;
+        ProgramRun run = runProgram(t / "tree.exe", words, byRun.path());
+        std::vector<std::string> args = {"x", "-q", t / "tree.exe"};
+        args.insert(args.end(), words.begin(), words.end());
+        ProgramRun x = korval(args, byX.path());
+        EXPECT_EQ(x.exitCode, 0) << x.err;
+        EXPECT_FALSE(filesBelow(byRun.path()).empty()) << testing::PrintToString(words);
+        EXPECT_EQ(filesBelow(byX.path()), filesBelow(byRun.path()))
+            << testing::PrintToString(words);
+    }
+}
+
+TEST(Korval, XRefusesWhatIsNotAnArchive) {
+    TempDir t;
+    t.write("plain", prose(100, 1));
+    ProgramRun x = korval({"x", t / "plain", t / "out"});
+    EXPECT_NE(x.exitCode, 0);
+    EXPECT_NE(x.err.find("not an archive"), std::string::npos) << x.err;
+}
+
+TEST(Korval, RefusesNamesBeforeWritingAnything) {
+    TempDir t;
+    t.write("src/good.txt", {1});
+    t.write("src/bad|name", {1});
+    t.write("src/Good.TXT", {2});
+    ProgramRun a = korval({"a", t / "x.exe", t / "src"});
+    EXPECT_EQ(a.exitCode, 1);
+    EXPECT_NE(a.err.find("src/bad|name"), std::string::npos) << a.err;
+    EXPECT_NE(a.err.find("GOOD.TXT"), std::string::npos) << a.err;
+    EXPECT_EQ(filesBelow(t.path()).size(), 3u); // no archive, no temporary file
+}
+
+struct Damage {
+    const char* what;
+    long offsetFromTrailer; // bytes before the trailer; <0: from the archive header on
+    const char* message;
+};
+
+class TestCommand : public testing::TestWithParam<Damage> {};
+
+TEST_P(TestCommand, ReportsDamage) {
+    TempDir t;
+    t.write("src/A.TXT", prose(40000, 7));
+    ASSERT_EQ(korval({"a", "-q", "--stub", t / "src/A.TXT", t / "x.exe", t / "src"}).exitCode, 0);
+    Bytes b = readFile(t / "x.exe");
+    size_t header = 40000; // the stub
+    size_t at = GetParam().offsetFromTrailer >= 0
+                    ? b.size() - 4 - size_t(GetParam().offsetFromTrailer)
+                    : header + size_t(-GetParam().offsetFromTrailer);
+    b[at] ^= 0x10;
+    t.write("x.exe", b);
+    ProgramRun r = korval({"t", t / "x.exe"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, TestCommand,
+    // The header and directory take 22 bytes: 8, then the root entry with A.TXT.
+    testing::Values(Damage{"directory name", -12, "directory's CRC is wrong"},
+                    Damage{"packed byte", 100, "A.TXT"},
+                    Damage{"packed CRC", -(22 + 14), "A.TXT: the packed CRC is wrong"},
+                    Damage{"unpacked CRC", -(22 + 12), "A.TXT: the unpacked CRC is wrong"},
+                    Damage{"unpacked size", -(22 + 7), "A.TXT: it decodes to 40000 bytes"}),
+    [](const testing::TestParamInfo<Damage>& i) {
+        std::string n = i.param.what;
+        for (char& ch : n)
+            if (!isalnum(uint8_t(ch))) ch = '_';
+        return n;
+    });
+
+TEST(Korval, TheDefaultStubIsTheMolvBesideIt) {
+    TempDir t;
+    t.write("src/A", {1});
+    ASSERT_EQ(korval({"a", "-q", t / "x.exe", t / "src"}).exitCode, 0);
+    Bytes molv = readFile(MOLV_PATH), archive = readFile(t / "x.exe");
+    ASSERT_GT(archive.size(), molv.size());
+    EXPECT_TRUE(std::equal(molv.begin(), molv.end(), archive.begin()));
+}
+
+// --dos takes MOLV.EXE from beside korval, and says so when there is none.
+TEST(Korval, DosTakesTheDosStubBesideIt) {
+    TempDir t;
+    t.write("src/A", {1});
+    std::filesystem::copy_file(KORVAL_PATH, t / "korval");
+    std::filesystem::permissions(t / "korval", std::filesystem::perms::owner_all);
+    ProgramRun missing = runProgram(t / "korval", {"a", "--dos", t / "x.exe", t / "src"}, t.path());
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("MOLV.EXE"), std::string::npos) << missing.err;
+    EXPECT_FALSE(std::filesystem::exists(t / "x.exe"));
+
+    Bytes stub = text("MZ a DOS stub");
+    t.write("MOLV.EXE", stub);
+    ProgramRun dos =
+        runProgram(t / "korval", {"a", "-q", "--dos", t / "x.exe", t / "src"}, t.path());
+    EXPECT_EQ(dos.exitCode, 0) << dos.err;
+    Bytes archive = readFile(t / "x.exe");
+    EXPECT_TRUE(std::equal(stub.begin(), stub.end(), archive.begin()));
+}
+
+} // namespace
