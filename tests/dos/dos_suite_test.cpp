@@ -158,14 +158,14 @@ enum Reference {
 
 struct DosCase {
     std::string name; // the folder, C:\name
-    std::function<std::vector<Entry>()> archive =
-        nullptr; // held by SFX.EXE; none: the bare extractor
+    // What SFX.EXE holds behind the extractor; none: the bare extractor.
+    std::function<std::vector<Entry>()> archive = nullptr;
     std::string args;
     std::string version = "5 0";                        // as `ver set` takes it
     std::function<std::vector<Entry>()> molv = nullptr; // a MOLV.EXE beside, for DOS 2
     Reference reference = sameArchive;
     std::string blockingFile = ""; // a regular file where a directory would go
-    std::string korvalLevel = "";  // SFX.EXE made by `korval a` at this level from korvalInput
+    std::string korvalLevel = "";  // SFX.EXE made by `korval a` at this level instead
 };
 
 std::string caseName(const testing::TestParamInfo<DosCase>& info) {
