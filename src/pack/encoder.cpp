@@ -19,20 +19,21 @@ namespace {
 struct Level {
     bool optimal;
     int treeDepth;     // optimal levels: the match finder's depth limit
+    int niceLength;    // and the length taken without weighing; 0 for none
     FastSettings fast; // the other levels
 };
 
 const Level levels[maxLevel + 1] = {
-    {false, 0, {1, 16, false}}, // 0 stores; never encoded
-    {false, 0, {1, 16, false}},
-    {false, 0, {4, 32, false}},
-    {false, 0, {8, 64, true}},
-    {false, 0, {16, 128, true}},
-    {false, 0, {64, maxMatch, true}},
-    {true, 8, {}},
-    {true, 16, {}},
-    {true, 48, {}},
-    {true, TreeMatchFinder::unlimited, {}},
+    {false, 0, 0, {1, 16, false}}, // 0 stores; never encoded
+    {false, 0, 0, {1, 16, false}},
+    {false, 0, 0, {4, 32, false}},
+    {false, 0, 0, {8, 64, true}},
+    {false, 0, 0, {16, 128, true}},
+    {false, 0, 0, {64, maxMatch, true}},
+    {true, 4, 24, {}},
+    {true, 8, 48, {}},
+    {true, 32, 128, {}},
+    {true, TreeMatchFinder::unlimited, 0, {}},
 };
 
 // Either kind of parser behind one face.
@@ -40,7 +41,7 @@ class Parser {
   public:
     explicit Parser(const Level& level) {
         if (level.optimal)
-            optimal_ = std::make_unique<OptimalParser>(level.treeDepth);
+            optimal_ = std::make_unique<OptimalParser>(level.treeDepth, level.niceLength);
         else
             fast_ = std::make_unique<FastParser>(level.fast);
     }

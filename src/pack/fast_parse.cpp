@@ -32,7 +32,7 @@ void FastParser::skip(size_t from, size_t to) {
 }
 
 Match FastParser::find(size_t pos, size_t end) {
-    Match m = finder_.longest(pos, settings_.depth, settings_.niceLength);
+    Match m = finder_.longest(pos, settings_.niceLength);
     next_ = pos + 1;
     if (m.length > end - pos) m.length = uint16_t(end - pos);
     if (m.length < 3) m = {0, 0};

@@ -18,7 +18,7 @@ struct FastSettings {
 
 class FastParser {
   public:
-    explicit FastParser(FastSettings settings) : settings_(settings) {}
+    explicit FastParser(FastSettings settings) : settings_(settings), finder_(settings.depth) {}
 
     void reset(const uint8_t* data, size_t size);
     // Takes [from, to) into the window without parsing it.

@@ -88,7 +88,9 @@ int TreeMatchFinder::walk(size_t pos, Match* out) {
     return count;
 }
 
-ChainMatchFinder::ChainMatchFinder() : head_(size_t(1) << hashBits), prev_(slots) {}
+ChainMatchFinder::ChainMatchFinder(int depth)
+    : depth_(depth), chained_(depth > 1), head_(size_t(1) << hashBits),
+      prev_(chained_ ? slots : 0) {}
 
 void ChainMatchFinder::reset(const uint8_t* data, size_t size) {
     data_ = data;
@@ -105,11 +107,11 @@ uint32_t ChainMatchFinder::hash(size_t pos) const {
 void ChainMatchFinder::insert(size_t pos) {
     if (size_ - pos < 3) return;
     uint32_t& h = head_[hash(pos)];
-    prev_[pos & (slots - 1)] = h;
+    if (chained_) prev_[pos & (slots - 1)] = h;
     h = uint32_t(pos + 1);
 }
 
-Match ChainMatchFinder::longest(size_t pos, int depth, int niceLength) {
+Match ChainMatchFinder::longest(size_t pos, int niceLength) {
     Match best = {0, 0};
     size_t rest = size_ - pos;
     if (rest < 3) return best;
@@ -119,9 +121,9 @@ Match ChainMatchFinder::longest(size_t pos, int depth, int niceLength) {
     uint32_t& h = head_[hash(pos)];
     uint32_t node = h;
     uint32_t self = uint32_t(pos + 1);
-    prev_[pos & (slots - 1)] = node;
+    if (chained_) prev_[pos & (slots - 1)] = node;
     h = self;
-    for (; node != 0 && depth > 0; depth--) {
+    for (int depth = depth_; node != 0 && depth > 0; depth--) {
         uint32_t distance = self - node;
         if (distance > uint32_t(maxDistance)) break;
         const uint8_t* cand = cur - distance;
@@ -133,6 +135,7 @@ Match ChainMatchFinder::longest(size_t pos, int depth, int niceLength) {
                 if (len >= niceLength) break;
             }
         }
+        if (!chained_) break;
         node = prev_[(node - 1) & (slots - 1)];
     }
     if (best.length < 3) best = {0, 0};

@@ -57,14 +57,15 @@ class TreeMatchFinder {
 };
 
 // Hash chains of three-byte prefixes for the fast levels: the newest
-// `depth` candidates are tried.
+// `depth` candidates are tried. With a depth of one there are no chains to
+// keep, only the newest position per prefix.
 class ChainMatchFinder {
   public:
-    ChainMatchFinder();
+    explicit ChainMatchFinder(int depth);
     void reset(const uint8_t* data, size_t size);
     // The longest match at `pos` among `depth` candidates, and whether a
     // length-2 match lies within 256; pos is then taken into the chains.
-    Match longest(size_t pos, int depth, int niceLength);
+    Match longest(size_t pos, int niceLength);
     void insert(size_t pos);
 
   private:
@@ -74,6 +75,8 @@ class ChainMatchFinder {
 
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
+    int depth_;
+    bool chained_;
     std::vector<uint32_t> head_;
     std::vector<uint32_t> prev_;
 };

@@ -16,8 +16,9 @@ int classCost(int c) {
 
 } // namespace
 
-OptimalParser::OptimalParser(int depthLimit)
-    : finder_(depthLimit), node_(chunkOutput + 1), matches_(maxMatch), reaches_(distanceClasses) {}
+OptimalParser::OptimalParser(int depthLimit, int niceLength)
+    : finder_(depthLimit), niceLength_(niceLength > 0 ? niceLength : maxMatch + 1),
+      node_(chunkOutput + 1), matches_(maxMatch), reaches_(distanceClasses) {}
 
 void OptimalParser::reset(const uint8_t* data, size_t size) {
     data_ = data;
@@ -49,6 +50,7 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
         uint32_t head = 0, tail = 0;
     } runs[4];
     auto runKey = [&](int i) { return int32_t(node[i].cost) - 8 * i; };
+    int coveredUntil = 0; // positions inside a nice match taken as it stands
 
     for (int j = 0;; j++) {
         if (j > 0) {
@@ -56,12 +58,18 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
             if (j >= minRun) {
                 RunQueue& q = runs[j & 3];
                 int s = j - minRun;
-                while (q.tail != q.head && runKey(q.item[(q.tail - 1) & 31]) >= runKey(s)) q.tail--;
-                q.item[q.tail++ & 31] = s;
-                if (q.item[q.head & 31] < j - maxRun) q.head++;
-                int f = q.item[q.head & 31];
-                uint32_t c = node[f].cost + uint32_t(runCost(j - f));
-                if (c < best.cost) best = {c, uint16_t(f), 0};
+                // Only where a nice match was taken does a position go unreached.
+                if (node[s].cost != unreached) {
+                    while (q.tail != q.head && runKey(q.item[(q.tail - 1) & 31]) >= runKey(s))
+                        q.tail--;
+                    q.item[q.tail++ & 31] = s;
+                }
+                while (q.tail != q.head && q.item[q.head & 31] < j - maxRun) q.head++;
+                if (q.tail != q.head) {
+                    int f = q.item[q.head & 31];
+                    uint32_t c = node[f].cost + uint32_t(runCost(j - f));
+                    if (c < best.cost) best = {c, uint16_t(f), 0};
+                }
             }
             if (j >= longStart) {
                 uint8_t& waiting = pendingClasses[(j - longStart) & 15];
@@ -99,6 +107,10 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
         }
         if (j == n) break;
 
+        if (j < coveredUntil) {
+            finder_.insert(start + size_t(j));
+            continue;
+        }
         const uint32_t here = node[j].cost;
         auto relax = [&](int t, uint32_t c, int distance) {
             if (c < node[t].cost) node[t] = {c, uint16_t(j), uint16_t(distance)};
@@ -111,6 +123,13 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
         while (found > 1 && m[found - 2].length >= room) found--;
         if (m[found - 1].length > room) m[found - 1].length = uint16_t(room);
 
+        if (m[found - 1].length >= niceLength_) {
+            int len = m[found - 1].length;
+            relax(j + len, here + uint32_t(matchCost(len, m[found - 1].distance)),
+                  m[found - 1].distance);
+            coveredUntil = j + len;
+            continue;
+        }
         if (m[0].distance <= maxShortDistance) relax(j + 2, here + length2Cost, m[0].distance);
         // Lengths 3 to 8, each from the nearest record that reaches it.
         for (int k = 0, len = 3; k < found && len <= 8; k++) {

@@ -11,8 +11,10 @@ namespace pack {
 
 class OptimalParser {
   public:
-    // With the unlimited finder every parse of the chunk is weighed.
-    explicit OptimalParser(int depthLimit = TreeMatchFinder::unlimited);
+    // With the unlimited finder and no nice length every parse of the chunk
+    // is weighed. A match of `niceLength` or longer is taken as it stands:
+    // the positions it covers are neither searched nor weighed.
+    explicit OptimalParser(int depthLimit = TreeMatchFinder::unlimited, int niceLength = 0);
 
     void reset(const uint8_t* data, size_t size);
     // Takes [from, to) into the window without parsing it.
@@ -43,6 +45,7 @@ class OptimalParser {
     };
 
     TreeMatchFinder finder_;
+    int niceLength_;
     const uint8_t* data_ = nullptr;
     std::vector<Node> node_;
     std::vector<Match> matches_;
