@@ -44,8 +44,11 @@ class Progress {
     Progress(uint64_t total, bool quiet)
         : total_(total), shown_(!quiet && isatty(STDERR_FILENO) && total >= progressThreshold),
           start_(std::chrono::steady_clock::now()), last_(start_) {}
-    ~Progress() {
+    ~Progress() { clear(); }
+    // Before other output to the terminal.
+    void clear() {
         if (drawn_) std::fprintf(stderr, "\r%*s\r", 60, "");
+        drawn_ = false;
     }
     void update(uint64_t done) {
         if (!shown_) return;
@@ -153,10 +156,12 @@ int addCommand(const Args& args) {
     po.threads = threads;
     po.progress = [&](uint64_t done) { progress.update(done); };
     if (!quiet)
-        po.fileDone = [](const pack::InputFile& f, int method, uint64_t entry) {
+        po.fileDone = [&](const pack::InputFile& f, int method, uint64_t entry) {
+            progress.clear();
             std::printf("  %-40s %12s -> %12s  %s\n", (f.dirName + f.name).c_str(),
                         grouped(f.size).c_str(), grouped(entry).c_str(),
                         method == 2 ? "packed" : "stored");
+            std::fflush(stdout);
         };
     pack::PackSummary s = pack::writeArchive(archive, stubBytes, scan.files, po);
     if (!quiet)
