@@ -24,12 +24,12 @@ struct Level {
 };
 
 const Level levels[maxLevel + 1] = {
-    {false, 0, 0, {1, 16, false}}, // 0 stores; never encoded
-    {false, 0, 0, {1, 16, false}},
-    {false, 0, 0, {4, 32, false}},
-    {false, 0, 0, {8, 64, true}},
-    {false, 0, 0, {16, 128, true}},
-    {false, 0, 0, {64, maxMatch, true}},
+    {false, 0, 0, {1, 16, false, 32}}, // 0 stores; never encoded
+    {false, 0, 0, {1, 16, false, 32}},
+    {false, 0, 0, {4, 32, false, 0}},
+    {false, 0, 0, {8, 64, true, 0}},
+    {false, 0, 0, {16, 128, true, 0}},
+    {false, 0, 0, {64, maxMatch, true, 0}},
     {true, 4, 24, {}},
     {true, 8, 48, {}},
     {true, 32, 128, {}},

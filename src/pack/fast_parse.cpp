@@ -43,13 +43,19 @@ void FastParser::parse(size_t start, size_t end, std::vector<Token>& out) {
     size_t i = start, literalsFrom = start;
     Match ahead = {0, 0};
     bool haveAhead = false; // the match at i, found while looking ahead
+    size_t misses = 0;
     while (i < end) {
         Match m = haveAhead ? ahead : find(i, end);
         haveAhead = false;
         if (m.length == 0) {
-            i++;
+            misses++;
+            size_t step = settings_.skipAfter ? 1 + misses / size_t(settings_.skipAfter) : 1;
+            if (step > end - i) step = end - i;
+            i += step;
+            next_ = i; // the positions stepped over are no match sources
             continue;
         }
+        misses = 0;
         if (settings_.lazy && m.length < settings_.niceLength && i + 1 < end) {
             ahead = find(i + 1, end);
             // One literal first, if the match behind it saves more than that costs.

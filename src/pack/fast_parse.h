@@ -14,6 +14,10 @@ struct FastSettings {
     int depth;      // chain candidates tried per position
     int niceLength; // a match this long is taken at once
     bool lazy;      // look one position ahead before taking a match
+    // After this many positions in a row without a match, the search steps
+    // over more and more of them: data that does not compress goes by fast.
+    // 0 searches everywhere.
+    int skipAfter;
 };
 
 class FastParser {

@@ -4,8 +4,7 @@ namespace pack {
 
 StreamWriter::StreamWriter() : out_(1, 0) {}
 
-void StreamWriter::bits(uint32_t pattern, int count) {
-    codeBits_ += uint64_t(count);
+void StreamWriter::spill(uint32_t pattern, int count) {
     while (count > 0) {
         // A new control byte is taken only when a bit is needed and the last
         // one is full, so it lands behind every byte written so far.

@@ -42,8 +42,17 @@ class StreamWriter {
     uint64_t cost() const { return 8 * (written() - controlBytes_) + codeBits_; }
 
   private:
-    void bits(uint32_t pattern, int count);
+    void bits(uint32_t pattern, int count) {
+        codeBits_ += uint64_t(count);
+        if (count <= free_) { // the common case: the control byte has room
+            free_ -= count;
+            out_[control_] = uint8_t(out_[control_] | pattern << free_);
+            return;
+        }
+        spill(pattern, count);
+    }
     void bits(Code c) { bits(c.bits, c.count); }
+    void spill(uint32_t pattern, int count);
 
     std::vector<uint8_t> out_;
     size_t control_ = 0; // where the control byte being filled stands
