@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "pack/codes.h"
 #include "pack/crc.h"
 #include "pack/fast_parse.h"
 #include "pack/optimal_parse.h"
@@ -171,7 +172,7 @@ EncodedStream encodeMethod2(const uint8_t* data, size_t size, const EncodeOption
                             const ByteSink& sink) {
     int levelNumber = std::clamp(options.level, minLevel, maxLevel);
     const Level& level = levels[levelNumber];
-    const size_t chunk = size_t(options.chunkSize);
+    const size_t chunk = size_t(std::clamp(options.chunkSize, 1, chunkOutput));
     const size_t segment = chunk * chunksPerSegment;
     size_t segments = size == 0 ? 1 : (size + segment - 1) / segment;
     int threads = options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency());

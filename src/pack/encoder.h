@@ -11,7 +11,8 @@ const int maxLevel = 9;
 
 struct EncodeOptions {
     int level = maxLevel; // 1 fastest to 9, the cheapest parse there is
-    // Output bytes per chunk. Every chunk but the last produces this many.
+    // Output bytes per chunk, at most 16,384. Every chunk but the last
+    // produces this many.
     int chunkSize = 16384;
     // Parsing threads; 0 for one per processor. The stream does not depend on it.
     int threads = 0;

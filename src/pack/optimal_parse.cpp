@@ -1,3 +1,25 @@
+// The parse is a shortest path over the chunk's positions, the edges being
+// every token the format allows, weighed in exact bits. Only the nearest
+// distance of each length needs weighing, since a nearer distance never
+// costs more; the tree finder delivers exactly those.
+//
+// Relaxing one edge per length would cost up to 263 steps a position on
+// repetitive data. But lengths 9 to 263 of one distance class cost the same,
+// so a source i whose longest match in class c reaches L bytes covers the
+// targets i + 9 to i + L at one cost: an interval. The intervals of a class
+// come in order of their start, and their ends never fall: the match that
+// reaches i + L from i reaches it from i + 1 as well, at the same distance.
+// So a queue per class whose ends and costs both rise from front to back (a
+// reach that ends no later and costs no less than a newer one can never win)
+// keeps the cheapest live interval at its front: each target looks at five
+// fronts, and every interval enters and leaves once.
+//
+// Literal runs get the same treatment: measured as cost - 8 * source, all
+// run lengths compare alike, and a sliding minimum per residue modulo 4
+// gives each target its best run.
+//
+// A limited finder can miss records, and then an end can fall; such an
+// interval is dropped, which costs ratio but never correctness.
 #include "pack/optimal_parse.h"
 
 #include <algorithm>
@@ -42,9 +64,7 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
     const uint32_t mask = ReachQueue::capacity - 1;
     for (ReachQueue& q : reaches_) q.head = q.tail = 0;
 
-    // Literal runs: a target j takes the cheapest source j - 12, j - 16, ...,
-    // j - 72. Measured as cost - 8 * source, every run length compares
-    // alike, so each residue modulo 4 keeps a sliding minimum.
+    // A target j takes its run from the cheapest of j - 12, j - 16, ..., j - 72.
     struct RunQueue {
         int item[32];
         uint32_t head = 0, tail = 0;
@@ -82,9 +102,7 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
                         if (back.end > r.end || back.cost < r.cost) break;
                         q.tail--;
                     }
-                    // With the exact finder ends never fall; a limited one may
-                    // miss a match, and a reach that cannot be queued in
-                    // order is dropped, which costs only ratio.
+                    // Out of order only behind a limited finder: dropped.
                     if (q.tail == q.head || q.item[(q.tail - 1) & mask].end <= r.end) {
                         q.item[q.tail++ & mask] = r;
                         liveClasses = uint8_t(liveClasses | 1 << c);
