@@ -182,6 +182,19 @@ TEST(Scan, LeavesOutTheArchiveBeingReplaced) {
               std::vector<std::string>{"A"});
 }
 
+TEST(Scan, RefusesAFileOf4GiB) {
+    TempDir t;
+    t.write("in/small", {});
+    t.write("in/big", {});
+    // Sparse: no disk is used for the hole.
+    ASSERT_EQ(truncate((t / "in/big").c_str(), off_t(1) << 32), 0);
+    pack::InputScan s = pack::scanInputs({t / "in"}, false, "");
+    ASSERT_EQ(s.problems.size(), 1u);
+    EXPECT_NE(s.problems[0].find("in/big: is 4 GiB or larger"), std::string::npos) << s.problems[0];
+    ASSERT_EQ(truncate((t / "in/big").c_str(), (off_t(1) << 32) - 1), 0);
+    EXPECT_TRUE(pack::scanInputs({t / "in"}, false, "").problems.empty());
+}
+
 TEST(Scan, NamesEachPathItCannotStoreOnce) {
     TempDir t;
     t.write("in/bad dir/a", {});
