@@ -158,8 +158,11 @@ int addCommand(const Args& args) {
     if (!quiet)
         po.fileDone = [&](const pack::InputFile& f, int method, uint64_t entry) {
             progress.clear();
+            // The data behind the packed header, as korval l shows it.
+            uint64_t data =
+                entry - (method == 2 ? pack::method2HeaderSize : pack::storedHeaderSize);
             std::printf("  %-40s %12s -> %12s  %s\n", (f.dirName + f.name).c_str(),
-                        grouped(f.size).c_str(), grouped(entry).c_str(),
+                        grouped(f.size).c_str(), grouped(data).c_str(),
                         method == 2 ? "packed" : "stored");
             std::fflush(stdout);
         };
