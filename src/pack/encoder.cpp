@@ -175,7 +175,9 @@ EncodedStream encodeMethod2(const uint8_t* data, size_t size, const EncodeOption
     const size_t chunk = size_t(std::clamp(options.chunkSize, 1, chunkOutput));
     const size_t segment = chunk * chunksPerSegment;
     size_t segments = size == 0 ? 1 : (size + segment - 1) / segment;
-    int threads = options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency());
+    // Asked once: the system answers through a file, slow beside a small file's parse.
+    static const int processors = int(std::thread::hardware_concurrency());
+    int threads = options.threads > 0 ? options.threads : processors;
     threads = int(std::min<size_t>(size_t(std::max(threads, 1)), segments));
 
     EncodedStream result = {true, 0, 0, crc16(0, data, size), 0};
