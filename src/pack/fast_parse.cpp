@@ -51,8 +51,10 @@ void FastParser::parse(size_t start, size_t end, std::vector<Token>& out) {
             misses++;
             size_t step = settings_.skipAfter ? 1 + misses / size_t(settings_.skipAfter) : 1;
             if (step > end - i) step = end - i;
+            // Stepped over, not searched, but still match sources.
+            for (size_t p = i + 1; p < i + step; p++) finder_.insert(p);
             i += step;
-            next_ = i; // the positions stepped over are no match sources
+            next_ = i;
             continue;
         }
         misses = 0;

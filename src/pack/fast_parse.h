@@ -15,8 +15,9 @@ struct FastSettings {
     int niceLength; // a match this long is taken at once
     bool lazy;      // look one position ahead before taking a match
     // After this many positions in a row without a match, the search steps
-    // over more and more of them: data that does not compress goes by fast.
-    // 0 searches everywhere.
+    // over more and more of them (they still become match sources, which
+    // keeps the loss small): data that does not compress goes by fast. 0
+    // searches everywhere.
     int skipAfter;
 };
 
