@@ -58,30 +58,6 @@ const char* methodName(int method) {
     return method == 2 ? "packed" : method == 0 ? "stored" : "?";
 }
 
-// Why the file fails its test, or "".
-std::string problem(const pack::Archive& archive, const pack::ArchivedFile& f,
-                    pack::MemoryDecoder& decoder) {
-    if (!f.headerRead || (f.method != 0 && f.method != 2))
-        return "no packed header at offset " + std::to_string(f.dataOffset);
-    const uint8_t* data = archive.data(f);
-    if (data == nullptr) return "its data reaches past the end of the archive";
-    if (f.method == 0) return "";
-    pack::DecodedStream d = decoder.decode(data, f.packedSize, [](const uint8_t*, size_t) {});
-    if (d.end != streamEnded) return "the packed data is damaged";
-    if (d.largestChunkInput > 0x8000 || d.largestChunkOutput > 0x4000)
-        return "a chunk is larger than the extractor's buffers allow";
-    // The packed CRC is the one the extractor compares first.
-    if (d.packedCrc != f.packedCrc) return "the packed CRC is wrong";
-    if (d.unpackedCrc != f.unpackedCrc) return "the unpacked CRC is wrong";
-    if (d.consumed != f.packedSize)
-        return "the stream ends " + std::to_string(f.packedSize - d.consumed) +
-               " bytes before its packed size";
-    if (d.produced != f.unpackedSize)
-        return "it decodes to " + std::to_string(d.produced) + " bytes, not " +
-               std::to_string(f.unpackedSize);
-    return "";
-}
-
 } // namespace
 
 int listCommand(const Args& args) {
@@ -114,7 +90,7 @@ int testCommand(const Args& args) {
         failed++;
     }
     for (const pack::ArchivedFile& f : archive.files()) {
-        std::string why = problem(archive, f, decoder);
+        std::string why = pack::fileProblem(archive, f, decoder);
         if (why.empty()) continue;
         std::fprintf(stderr, "korval: %s: %s: %s\n", p.archive.c_str(), f.path.c_str(),
                      why.c_str());

@@ -44,8 +44,8 @@ Archive::Archive(const std::string& path) : file_(path), bytes_(file_.data()), s
             at = behindString(dir, at);
             f.dataOffset = read32(dir, at);
             at = uint16_t(at + 4);
-            const uint8_t* p = bytes_ + f.dataOffset;
             uint64_t room = size_ > f.dataOffset ? size_ - f.dataOffset : 0;
+            const uint8_t* p = room != 0 ? bytes_ + f.dataOffset : nullptr;
             if (room >= storedHeaderSize && p[0] == 'X' && p[1] == 'Q' && p[2] == 'V') {
                 f.method = p[3];
                 f.unpackedSize = get32(p + 4);
@@ -69,6 +69,28 @@ Archive::Archive(const std::string& path) : file_(path), bytes_(file_.data()), s
 const uint8_t* Archive::data(const ArchivedFile& f) const {
     if (!f.headerRead || f.dataOffset + f.entrySize > size_) return nullptr;
     return bytes_ + f.dataOffset + (f.method == 2 ? method2HeaderSize : storedHeaderSize);
+}
+
+std::string fileProblem(const Archive& archive, const ArchivedFile& f, MemoryDecoder& decoder) {
+    if (!f.headerRead || (f.method != 0 && f.method != 2))
+        return "no packed header at offset " + std::to_string(f.dataOffset);
+    const uint8_t* data = archive.data(f);
+    if (data == nullptr) return "its data reaches past the end of the archive";
+    if (f.method == 0) return "";
+    DecodedStream d = decoder.decode(data, f.packedSize, [](const uint8_t*, size_t) {});
+    if (d.end != streamEnded) return "the packed data is damaged";
+    if (d.largestChunkInput > 0x8000 || d.largestChunkOutput > 0x4000)
+        return "a chunk is larger than the extractor's buffers allow";
+    // The packed CRC is the one the extractor compares first.
+    if (d.packedCrc != f.packedCrc) return "the packed CRC is wrong";
+    if (d.unpackedCrc != f.unpackedCrc) return "the unpacked CRC is wrong";
+    if (d.consumed != f.packedSize)
+        return "the stream ends " + std::to_string(f.packedSize - d.consumed) +
+               " bytes before its packed size";
+    if (d.produced != f.unpackedSize)
+        return "it decodes to " + std::to_string(d.produced) + " bytes, not " +
+               std::to_string(f.unpackedSize);
+    return "";
 }
 
 } // namespace pack

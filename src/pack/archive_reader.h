@@ -7,6 +7,7 @@
 
 #include "pack/archive_format.h"
 #include "pack/mapped_file.h"
+#include "pack/memory_decode.h"
 
 namespace pack {
 
@@ -46,5 +47,10 @@ class Archive {
     bool dirCrcRight_ = false;
     std::vector<ArchivedFile> files_;
 };
+
+// Why the file fails its test, or "" when it passes: its packed header, and
+// for method 2 the decoded stream against both CRCs, the sizes and the
+// chunk limits.
+std::string fileProblem(const Archive& archive, const ArchivedFile& f, MemoryDecoder& decoder);
 
 } // namespace pack

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "pack/archive_format.h"
@@ -155,6 +156,47 @@ TEST(Writer, AFailureLeavesTheOldArchiveAndNoTemporaryFile) {
     for (auto& e : std::filesystem::directory_iterator(t.path()))
         entries += e.path().filename() != "in";
     EXPECT_EQ(entries, 1u);
+}
+
+// Whatever single byte of an archive is damaged, testing it reports a
+// failure: the CRCs cover the directory and the packed data, the sizes and
+// the layout cover the rest. Only the stub and the two bytes of each packed
+// header that nothing interprets are left out.
+TEST(Reader, ReportsEveryDamagedByte) {
+    TempDir t;
+    t.write("in/A.TXT", prose(3000, 1));
+    t.write("in/SUB/B.TXT", prose(2000, 2));
+    const Bytes stub = {1, 2, 3};
+    pack(t, stub, {t / "in"});
+    const Bytes good = readFile(t / "out.exe");
+    std::vector<size_t> skipped;
+    {
+        pack::Archive a(t / "out.exe");
+        for (const pack::ArchivedFile& f : a.files()) {
+            ASSERT_EQ(f.method, 2);
+            skipped.push_back(f.dataOffset + 16);
+            skipped.push_back(f.dataOffset + 17);
+        }
+    }
+    pack::MemoryDecoder decoder;
+    size_t unreported = 0;
+    for (size_t at = stub.size(); at < good.size(); at++) {
+        if (std::find(skipped.begin(), skipped.end(), at) != skipped.end()) continue;
+        Bytes bad = good;
+        bad[at] ^= 0x21;
+        t.write("bad.exe", bad);
+        bool reported = false;
+        try {
+            pack::Archive a(t / "bad.exe");
+            reported = !a.dirCrcRight();
+            for (const pack::ArchivedFile& f : a.files())
+                reported = reported || !pack::fileProblem(a, f, decoder).empty();
+        } catch (const pack::Error&) {
+            reported = true;
+        }
+        if (!reported && unreported++ < 5) ADD_FAILURE() << "damage at " << at << " not reported";
+    }
+    EXPECT_EQ(unreported, 0u);
 }
 
 std::vector<std::string> storedPaths(const pack::InputScan& s) {
