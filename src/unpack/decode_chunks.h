@@ -5,7 +5,7 @@
 
 #include "dos/buffer_view.h"
 #ifndef KORVAL_DOS16
-#include "unpack/decode_table.h"
+#include "unpack/decode_fast.h"
 #endif
 
 // The input holds the stream bytes [readPos, inputEnd); the window holds what
@@ -35,14 +35,9 @@ const uint16_t maxChunkOutput = 0x4000;
 // marker 1, then zeros. When only the marker is left, the next code bit comes
 // from a new control byte, which is the next stream byte at that moment.
 //
-// Two paths decode the same codes. The careful one takes a bit at a time and
-// checks every byte against the input's end and the chunk's output limit.
-// The fast one (host only) runs while the input holds more than any code can
-// take and the chunk has room for the longest match: it takes a run of
-// literals with one count of leading zeros and one wide copy, and a whole
-// match code with its offset code through one table lookup. That is sound
-// because no data byte stands between the code bits of one code, so the bits
-// that follow the current control byte are those of the next stream bytes.
+// This careful path takes a bit at a time and checks every byte against the
+// input's end and the chunk's output limit; on the host it hands over to the
+// fast path whenever the limits are far.
 template <class OnChunkEnd> DecodeEnd decodeChunks(DecodeStream& s, OnChunkEnd& onChunkEnd) {
     InputView in = s.input;
     WindowView out = s.window;
@@ -80,64 +75,9 @@ template <class OnChunkEnd> DecodeEnd decodeChunks(DecodeStream& s, OnChunkEnd& 
         if (olimit > 0xFFFF) olimit = 0xFFFF;
         for (;;) { // one code
 #ifndef KORVAL_DOS16
-            const uint8_t* ib = &in[0];
-            uint8_t* ob = &out[0];
-            // The most a code takes: two control bytes, a length byte, an
-            // offset byte, 72 literal bytes and the over-read of wide copies.
-            const uint32_t inputMargin = 96, outputMargin = 263 + 16;
-            while (ip + inputMargin <= iend && op + outputMargin <= olimit) {
-                if (cb == empty) cb = uint32_t(ib[ip++]) << 24 | 0x00800000u;
-                // The literals before the next 1 bit (the marker stops the
-                // count at the bits left), copied at once; often none.
-                uint32_t literals = uint32_t(__builtin_clz(cb));
-                __builtin_memcpy(ob + op, ib + ip, 8);
-                ip += literals;
-                op += literals;
-                cb <<= literals;
-                if (cb == empty) continue;
-                uint32_t left = 31 - uint32_t(__builtin_ctz(cb));
-                uint32_t peek = (cb & (cb - 1)) | uint32_t(ib[ip]) << (24 - left) |
-                                uint32_t(ib[ip + 1]) << (16 - left);
-                DecodeTableEntry e = decodeTable.entry[peek >> (32 - decodeTableBits)];
-                uint32_t loaded = (e.codeBits - left + 7) >> 3;
-                uint32_t rest = left + 8 * loaded - e.codeBits;
-                cb = (peek << e.codeBits & ~(0xFFFFFFFFu >> rest)) | empty >> rest;
-                ip += loaded;
-                uint32_t len = e.length, dist;
-                if (e.kind == codeMatch) {
-                    dist = e.high * 256u + ib[ip++] + 1;
-                } else if (e.kind == codeLength2) {
-                    dist = ib[ip++] + 1u;
-                } else if (e.kind == codeRun) {
-                    for (uint32_t k = 0; k < len; k += 16) __builtin_memcpy(ob + op + k, ib + ip + k, 16);
-                    ip += len;
-                    op += len;
-                    continue;
-                } else { // the length byte, then the offset code on its own
-                    uint32_t n = ib[ip++];
-                    if (n == 0) goto chunkEnd;
-                    len = n + 8;
-                    if (cb == empty) cb = uint32_t(ib[ip++]) << 24 | 0x00800000u;
-                    left = 31 - uint32_t(__builtin_ctz(cb));
-                    peek = (cb & (cb - 1)) | uint32_t(ib[ip]) << (24 - left);
-                    OffsetCodeEntry o = offsetTable.entry[peek >> (32 - offsetTableBits)];
-                    loaded = (o.codeBits - left + 7) >> 3;
-                    rest = left + 8 * loaded - o.codeBits;
-                    cb = (peek << o.codeBits & ~(0xFFFFFFFFu >> rest)) | empty >> rest;
-                    ip += loaded;
-                    dist = o.high * 256u + ib[ip++] + 1;
-                }
-                if (dist > op) goto damaged;
-                uint8_t* d = ob + op;
-                const uint8_t* from = d - dist;
-                op += len;
-                if (dist >= 8) {
-                    // Eight bytes at a time read only bytes already written.
-                    for (uint32_t k = 0; k < len; k += 8) __builtin_memcpy(d + k, from + k, 8);
-                } else {
-                    for (uint32_t k = 0; k < len; k++) d[k] = from[k];
-                }
-            }
+            FastStop stop = decodeFast(&in[0], ip, iend, &out[0], op, olimit, cb);
+            if (stop == fastChunkEnd) goto chunkEnd;
+            if (stop == fastDamaged) goto damaged;
 #endif
             uint32_t bit, len, dist, b;
             KORVAL_TAKE_BIT(bit);

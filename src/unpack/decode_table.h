@@ -3,30 +3,33 @@
 #pragma once
 #include <stdint.h>
 
-enum CodeKind : uint8_t { codeLiteral, codeMatch, codeLength2, codeRun, codeLengthByte };
+// A match of length 2 is a match whose offset code is missing (high part 0).
+enum CodeKind : uint32_t { codeLiteral, codeMatch, codeRun, codeLengthByte };
 
-struct DecodeTableEntry {
-    uint8_t kind;
-    uint8_t codeBits; // main code and, for lengths 3 to 8, the offset code
-    uint8_t length;   // match length, or the literal count of a run
-    uint8_t high;     // the offset code's value
-};
-
-struct OffsetCodeEntry {
-    uint8_t codeBits;
-    uint8_t high;
-};
+// One entry packs, from bit 0: the code bits taken (4 bits: the main code
+// and, for lengths 2 to 8, the offset code), the kind (2), the match length
+// or the literal count of a run (7), and the distance less the offset byte,
+// high * 256 + 1 (12).
+inline constexpr uint32_t codeEntry(uint32_t codeBits, uint32_t kind, uint32_t length,
+                                    uint32_t high) {
+    return codeBits | kind << 4 | length << 6 | (high * 256 + 1) << 13;
+}
+inline constexpr uint32_t entryCodeBits(uint32_t e) { return e & 15; }
+inline constexpr uint32_t entryKind(uint32_t e) { return e >> 4 & 3; }
+inline constexpr uint32_t entryLength(uint32_t e) { return e >> 6 & 127; }
+inline constexpr uint32_t entryDistanceBase(uint32_t e) { return e >> 13; }
 
 // The longest main code and offset code together: 5 + 6 bits.
 const int decodeTableBits = 11;
 const int offsetTableBits = 6;
 
 struct DecodeTable {
-    DecodeTableEntry entry[1 << decodeTableBits];
+    uint32_t entry[1 << decodeTableBits];
 };
 
+// The offset code alone, for the matches whose length byte stands between.
 struct OffsetTable {
-    OffsetCodeEntry entry[1 << offsetTableBits];
+    uint32_t entry[1 << offsetTableBits];
 };
 
 // Reads a table index as a sequence of code bits, most significant first.
@@ -37,26 +40,17 @@ struct IndexBits {
     constexpr uint32_t take() { return (value >> (width - 1 - taken++)) & 1; }
 };
 
-constexpr OffsetCodeEntry readOffsetCode(IndexBits& b) {
-    int start = b.taken;
-    uint32_t h;
-    if (b.take() == 0) {
-        h = 0;
-    } else {
-        uint32_t a = b.take(), c = b.take();
-        if (c == 0) {
-            h = a == 1 ? 1 : 2 + b.take();
-        } else {
-            uint32_t bb = b.take(), e = b.take();
-            h = e == 1 ? 4 + 2 * a + bb : 8 + 4 * a + 2 * bb + b.take();
-        }
-    }
-    return {uint8_t(b.taken - start), uint8_t(h)};
+constexpr uint32_t readOffsetCode(IndexBits& b) {
+    if (b.take() == 0) return 0;
+    uint32_t a = b.take(), c = b.take();
+    if (c == 0) return a == 1 ? 1 : 2 + b.take();
+    uint32_t bb = b.take(), e = b.take();
+    return e == 1 ? 4 + 2 * a + bb : 8 + 4 * a + 2 * bb + b.take();
 }
 
-constexpr DecodeTableEntry readCode(uint32_t index) {
+constexpr uint32_t readCode(uint32_t index) {
     IndexBits b = {index, decodeTableBits, 0};
-    if (b.take() == 0) return {codeLiteral, 1, 0, 0};
+    if (b.take() == 0) return codeEntry(1, codeLiteral, 1, 0);
     uint32_t len;
     if (b.take() == 0) {
         uint32_t x = b.take(), y = b.take();
@@ -67,18 +61,18 @@ constexpr DecodeTableEntry readCode(uint32_t index) {
             if (len == 9) {
                 uint32_t v = 0;
                 for (int k = 0; k < 4; k++) v = v * 2 + b.take();
-                return {codeRun, 9, uint8_t((v + 3) * 4), 0};
+                return codeEntry(9, codeRun, (v + 3) * 4, 0);
             }
         }
     } else if (b.take() == 0) {
-        return {codeLength2, 3, 2, 0};
+        return codeEntry(3, codeMatch, 2, 0);
     } else if (b.take() == 0) {
         len = 3;
     } else {
-        return {codeLengthByte, 4, 0, 0};
+        return codeEntry(4, codeLengthByte, 0, 0);
     }
-    OffsetCodeEntry o = readOffsetCode(b);
-    return {codeMatch, uint8_t(b.taken), uint8_t(len), o.high};
+    uint32_t high = readOffsetCode(b);
+    return codeEntry(uint32_t(b.taken), codeMatch, len, high);
 }
 
 constexpr DecodeTable makeDecodeTable() {
@@ -91,7 +85,8 @@ constexpr OffsetTable makeOffsetTable() {
     OffsetTable t{};
     for (uint32_t i = 0; i < (1u << offsetTableBits); i++) {
         IndexBits b = {i, offsetTableBits, 0};
-        t.entry[i] = readOffsetCode(b);
+        uint32_t high = readOffsetCode(b);
+        t.entry[i] = codeEntry(uint32_t(b.taken), codeMatch, 0, high);
     }
     return t;
 }

@@ -1,0 +1,108 @@
+// The fast decoding path (host only): used while the input holds more than
+// any code can take and the chunk has room for the longest match, so that
+// it needs no check per byte.
+#pragma once
+#include <stdint.h>
+
+#include "unpack/decode_table.h"
+
+enum FastStop : uint8_t { fastNearTheEnd, fastChunkEnd, fastDamaged };
+
+// The most one step takes: a control byte and 8 literals, then two control
+// bytes, a length byte, a control byte and an offset byte, or a 72-byte run;
+// and the over-reach of wide copies.
+const uint32_t fastInputMargin = 96;
+const uint32_t fastOutputMargin = 8 + 263 + 8;
+
+// Decodes from ib[ip] into ob[op] with the control bits `cb` (bits not yet
+// taken, a marker 1, zeros) until a limit is near, a chunk ends, or the
+// stream proves damaged. It takes a run of literals with one count of
+// leading zeros and one wide copy, and a whole match code with its offset
+// code through one table lookup. That is sound because no data byte stands
+// between the code bits of one code: the bits that follow the current
+// control byte are those of the next stream bytes.
+inline FastStop decodeFast(const uint8_t* ib, uint32_t& ipos, uint32_t iend, uint8_t* ob,
+                           uint32_t& opos, uint32_t olimit, uint32_t& control) {
+    const uint32_t empty = 0x80000000u;
+    if (iend < fastInputMargin || olimit < fastOutputMargin) return fastNearTheEnd;
+    const uint8_t* ip = ib + ipos;
+    const uint8_t* ilast = ib + (iend - fastInputMargin);
+    uint8_t* op = ob + opos;
+    uint8_t* olast = ob + (olimit - fastOutputMargin);
+    uint32_t cb = control;
+    FastStop stop = fastNearTheEnd;
+    // Takes `codeBits` bits from `peek`, the bits left in cb followed by the
+    // next two stream bytes, entering those bytes as control bytes as needed.
+#define KORVAL_TAKE_CODE(codeBits, left, peek)                                                     \
+    do {                                                                                           \
+        uint32_t rest_ = (left - codeBits) & 7;                                                    \
+        uint32_t marker_ = empty >> rest_;                                                         \
+        ip += (codeBits - left + 7) >> 3;                                                          \
+        cb = ((peek) << codeBits & (0u - marker_)) | marker_;                                     \
+    } while (0)
+
+    while (ip <= ilast && op <= olast) {
+        // The literals that come first, copied at once; often none. Where a
+        // control byte runs out is as good as random: the load is kept free
+        // of branches.
+        uint32_t reload = cb == empty;
+        cb = reload ? uint32_t(*ip) << 24 | 0x00800000u : cb;
+        ip += reload;
+        uint32_t literals = uint32_t(__builtin_clz(cb)); // stops at the marker
+        __builtin_memcpy(op, ip, 8);
+        ip += literals;
+        op += literals;
+        cb <<= literals;
+        if (cb == empty) continue;
+
+        uint32_t left = 31 - uint32_t(__builtin_ctz(cb));
+        uint32_t peek = (cb & (cb - 1)) | (uint32_t(ip[0]) << 8 | ip[1]) << (16 - left);
+        uint32_t e = decodeTable.entry[peek >> (32 - decodeTableBits)];
+        uint32_t codeBits = entryCodeBits(e);
+        KORVAL_TAKE_CODE(codeBits, left, peek);
+        uint32_t len = entryLength(e), dist;
+        uint32_t kind = entryKind(e);
+        if (kind == codeMatch) {
+            dist = entryDistanceBase(e) + *ip++;
+        } else if (kind == codeLengthByte) { // then the offset code on its own
+            uint32_t n = *ip++;
+            if (n == 0) {
+                stop = fastChunkEnd;
+                break;
+            }
+            len = n + 8;
+            reload = cb == empty;
+            cb = reload ? uint32_t(*ip) << 24 | 0x00800000u : cb;
+            ip += reload;
+            left = 31 - uint32_t(__builtin_ctz(cb));
+            peek = (cb & (cb - 1)) | uint32_t(*ip) << (24 - left);
+            e = offsetTable.entry[peek >> (32 - offsetTableBits)];
+            codeBits = entryCodeBits(e);
+            KORVAL_TAKE_CODE(codeBits, left, peek);
+            dist = entryDistanceBase(e) + *ip++;
+        } else { // a literal run
+            for (uint32_t k = 0; k < len; k += 16) __builtin_memcpy(op + k, ip + k, 16);
+            ip += len;
+            op += len;
+            continue;
+        }
+        if (dist > uint32_t(op - ob)) {
+            stop = fastDamaged;
+            break;
+        }
+        const uint8_t* from = op - dist;
+        if (dist >= 8) {
+            // Eight bytes at a time read only bytes already written.
+            __builtin_memcpy(op, from, 8);
+            for (uint32_t k = 8; k < len; k += 8) __builtin_memcpy(op + k, from + k, 8);
+        } else {
+            for (uint32_t k = 0; k < len; k++) op[k] = from[k];
+        }
+        op += len;
+    }
+#undef KORVAL_TAKE_CODE
+    ipos = uint32_t(ip - ib);
+    opos = uint32_t(op - ob);
+    control = cb;
+    return stop;
+}
