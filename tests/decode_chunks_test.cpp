@@ -120,6 +120,33 @@ TEST(DecodeChunks, EveryLengthAndOffsetCode) {
     EXPECT_EQ(d.out, expect);
 }
 
+// Short distances repeat their last bytes at every length, also where the
+// decoder copies in wide pieces (a long stream keeps it on its fast path).
+TEST(DecodeChunks, ShortDistancesRepeatTheirBytesAtEveryLength) {
+    std::mt19937 rng(5);
+    teststream::Writer w;
+    Bytes expect;
+    for (int i = 0; i < 300; i++) {
+        uint8_t b = uint8_t(rng());
+        w.literal(b);
+        expect.push_back(b);
+    }
+    for (int dist = 1; dist <= 17; dist++) {
+        for (int len : {2, 3, 7, 8, 9, 15, 16, 17, 31, 100, 263}) {
+            w.match(len, dist);
+            for (int i = 0; i < len; i++) expect.push_back(expect[expect.size() - dist]);
+            uint8_t b = uint8_t(rng()); // a fresh byte, so that each copy shows
+            w.literal(b);
+            expect.push_back(b);
+        }
+    }
+    w.chunkEnd(false);
+    ASSERT_LE(expect.size(), 16384u);
+    Decoded d = decode(w.bytes());
+    EXPECT_EQ(d.end, streamEnded);
+    EXPECT_EQ(d.out, expect);
+}
+
 TEST(DecodeChunks, OverlappingCopyRepeatsBytesInOrder) {
     teststream::Writer w;
     w.literal('a'), w.literal('b');

@@ -12,7 +12,31 @@ enum FastStop : uint8_t { fastNearTheEnd, fastChunkEnd, fastDamaged };
 // bytes, a length byte, a control byte and an offset byte, or a 72-byte run;
 // and the over-reach of wide copies.
 const uint32_t fastInputMargin = 96;
-const uint32_t fastOutputMargin = 8 + 263 + 8;
+const uint32_t fastOutputMargin = 8 + 263 + 16;
+
+// Copies a match of `len` bytes from `dist` bytes back, in wide pieces that
+// may run up to 8 bytes past its end. A piece of 8 bytes reads only bytes
+// already written when the distance is 8 or more. A shorter distance repeats
+// its last bytes: once the first 8 are copied byte by byte, the same bytes
+// stand at any multiple of the distance, and the smallest multiple of 8 or
+// more lets wide pieces go on.
+inline void copyMatch(uint8_t* op, uint32_t dist, uint32_t len) {
+    const uint8_t* from = op - dist;
+    if (dist >= 16) {
+        __builtin_memcpy(op, from, 16);
+        for (uint32_t k = 16; k < len; k += 16) __builtin_memcpy(op + k, from + k, 16);
+        return;
+    }
+    if (dist >= 8) {
+        __builtin_memcpy(op, from, 8);
+        for (uint32_t k = 8; k < len; k += 8) __builtin_memcpy(op + k, from + k, 8);
+        return;
+    }
+    static constexpr uint8_t periods[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+    for (uint32_t k = 0; k < 8; k++) op[k] = from[k];
+    uint32_t period = periods[dist];
+    for (uint32_t k = 8; k < len; k += 8) __builtin_memcpy(op + k, op + k - period, 8);
+}
 
 // Decodes from ib[ip] into ob[op] with the control bits `cb` (bits not yet
 // taken, a marker 1, zeros) until a limit is near, a chunk ends, or the
@@ -90,14 +114,7 @@ inline FastStop decodeFast(const uint8_t* ib, uint32_t& ipos, uint32_t iend, uin
             stop = fastDamaged;
             break;
         }
-        const uint8_t* from = op - dist;
-        if (dist >= 8) {
-            // Eight bytes at a time read only bytes already written.
-            __builtin_memcpy(op, from, 8);
-            for (uint32_t k = 8; k < len; k += 8) __builtin_memcpy(op + k, from + k, 8);
-        } else {
-            for (uint32_t k = 0; k < len; k++) op[k] = from[k];
-        }
+        copyMatch(op, dist, len);
         op += len;
     }
 #undef KORVAL_TAKE_CODE
