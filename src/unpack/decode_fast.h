@@ -68,19 +68,26 @@ inline FastStop decodeFast(const uint8_t* ib, uint32_t& ipos, uint32_t iend, uin
     while (ip <= ilast && op <= olast) {
         // The literals that come first, copied at once; often none. Where a
         // control byte runs out is as good as random: the load is kept free
-        // of branches.
+        // of branches. The eight bytes ahead, read once, also give the next
+        // two bytes of code bits in the common case, which keeps one load
+        // off the chain from one code's position to the next.
+        uint64_t ahead;
+        __builtin_memcpy(&ahead, ip, 8);
+        ahead = __builtin_bswap64(ahead); // ip[0] in the top byte
         uint32_t reload = cb == empty;
-        cb = reload ? uint32_t(*ip) << 24 | 0x00800000u : cb;
-        ip += reload;
+        cb = reload ? uint32_t(ahead >> 56) << 24 | 0x00800000u : cb;
         uint32_t literals = uint32_t(__builtin_clz(cb)); // stops at the marker
-        __builtin_memcpy(op, ip, 8);
-        ip += literals;
+        __builtin_memcpy(op, ip + reload, 8);
+        uint32_t skip = reload + literals;
+        ip += skip;
         op += literals;
         cb <<= literals;
         if (cb == empty) continue;
 
         uint32_t left = 31 - uint32_t(__builtin_ctz(cb));
-        uint32_t peek = (cb & (cb - 1)) | (uint32_t(ip[0]) << 8 | ip[1]) << (16 - left);
+        uint32_t next = __builtin_expect(skip <= 6, 1) ? uint32_t(ahead << (8 * skip) >> 48)
+                                                        : uint32_t(ip[0]) << 8 | ip[1];
+        uint32_t peek = (cb & (cb - 1)) | next << (16 - left);
         uint32_t e = decodeTable.entry[peek >> (32 - decodeTableBits)];
         uint32_t codeBits = entryCodeBits(e);
         KORVAL_TAKE_CODE(codeBits, left, peek);
