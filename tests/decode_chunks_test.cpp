@@ -210,7 +210,7 @@ TEST(DecodeChunks, RandomAndMutatedStreamsEnd) {
     std::mt19937 rng(2024);
     Bytes data(3000);
     for (size_t i = 0; i < data.size(); i++) data[i] = uint8_t(i % 7 == 0 ? rng() : 'a' + i % 5);
-    Bytes good = teststream::encodeGreedy(data, 1000);
+    Bytes good = teststream::encode(data, 1000);
     for (int round = 0; round < 3000; round++) {
         Bytes s;
         if (round % 2) {

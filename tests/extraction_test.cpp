@@ -20,7 +20,7 @@ Bytes readmeText() { return text("README: read me, read me, read me, then read m
 Bytes packedWithWrongCrc(const Bytes& data) {
     Method2 m;
     m.data = data;
-    m.stream = teststream::encodeGreedy(data);
+    m.stream = teststream::encode(data);
     m.unpackedCrc = crc16(data) ^ 0x0101;
     return method2(m);
 }

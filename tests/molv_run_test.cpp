@@ -28,7 +28,7 @@ Bytes readmeText() { return text("Read me, read me, read me: the README of the e
 Bytes exampleEntries(const Bytes& stub) {
     Method2 bad;
     bad.data = aText();
-    bad.stream = teststream::encodeGreedy(bad.data);
+    bad.stream = teststream::encode(bad.data);
     bad.unpackedCrc = crc16(bad.data) ^ 1;
     return archive(stub, {{"", {}}, {"DOCS\\", {{"A.TXT", method2(bad)}, {"README.TXT", packed(readmeText())}}}});
 }

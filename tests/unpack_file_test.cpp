@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Unpack, PackedCopyIsHeaderAndStreamEvenWhenDamaged) {
     Method2 m;
     m.data = textLike(5000, 3);
-    m.stream = teststream::encodeGreedy(m.data);
+    m.stream = teststream::encode(m.data);
     m.stream[m.stream.size() / 2] ^= 0x55;
     m.packedCrc = 0x1234;
     m.chunkCount = 7;
@@ -160,7 +160,7 @@ class UnpackCrc : public Unpack, public testing::WithParamInterface<CrcCase> {};
 TEST_P(UnpackCrc, ComparesAfterTheWholeOutputIsWritten) {
     Method2 m;
     m.data = textLike(100000, 5);
-    m.stream = teststream::encodeGreedy(m.data);
+    m.stream = teststream::encode(m.data);
     if (GetParam().packedWrong) m.packedCrc = crc16(m.stream) ^ 1;
     if (GetParam().unpackedWrong) m.unpackedCrc = crc16(m.data) ^ 1;
     UnpackResult r = unpack(method2(m));
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnpackCrc,
 TEST_F(Unpack, WrongUnpackedSizeStillSucceedsWithTheHeadersValue) {
     Method2 m;
     m.data = textLike(3000, 9);
-    m.stream = teststream::encodeGreedy(m.data);
+    m.stream = teststream::encode(m.data);
     m.unpackedSize = 77;
     UnpackResult r = unpack(method2(m));
     EXPECT_TRUE(r.success);
@@ -214,7 +214,7 @@ TEST_F(Unpack, LongStreamIsReadAsOnePieceAndOneRefill) {
 TEST_F(Unpack, FileIsWrittenAtChunkEndsPastTheFlushMarkAndAtTheEnd) {
     Method2 m;
     m.data = textLike(100000, 8);
-    m.stream = teststream::encodeGreedy(m.data, 12288);
+    m.stream = teststream::encode(m.data, 12288);
     UnpackResult r = unpack(method2(m));
     EXPECT_TRUE(r.success);
     EXPECT_EQ(out(), m.data);
@@ -248,7 +248,7 @@ TEST_F(Unpack, FullChunkFromTheHighestStartFlushes32767Bytes) {
 TEST_F(Unpack, WriteComingShortInsideAFlushStopsDecoding) {
     Method2 m;
     m.data = textLike(100000, 8);
-    m.stream = teststream::encodeGreedy(m.data, 12288);
+    m.stream = teststream::encode(m.data, 12288);
     script::dos().writeFault = {1, false, 1000};
     expectFailure(unpack(method2(m)), writeFailed);
     EXPECT_EQ(calls("write").size(), 1u);
@@ -267,7 +267,7 @@ TEST_F(Unpack, ReadFailingInARefillStopsDecoding) {
 TEST_F(Unpack, StreamCutShortIsDamagedData) {
     Method2 m;
     m.data = textLike(3000, 9);
-    m.stream = teststream::encodeGreedy(m.data);
+    m.stream = teststream::encode(m.data);
     m.stream.resize(m.stream.size() - 3);
     expectFailure(unpack(method2(m)), packedCrcBad);
 }
@@ -277,7 +277,7 @@ TEST_F(Unpack, StreamRunningPastItsPackedSizeIsDamagedData) {
     Method2 m;
     m.data = textLike(3000, 9);
     Bytes entry = method2(m);
-    Bytes stream = teststream::encodeGreedy(m.data);
+    Bytes stream = teststream::encode(m.data);
     entry.insert(entry.end(), stream.begin(), stream.end());
     expectFailure(unpack(entry), packedCrcBad);
     EXPECT_TRUE(out().empty());

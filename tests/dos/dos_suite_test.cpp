@@ -62,14 +62,14 @@ Bytes noise(size_t size, uint32_t seed) {
 Bytes withUnpackedCrcWrong(const Bytes& data) {
     Method2 m;
     m.data = data;
-    m.stream = teststream::encodeGreedy(data);
+    m.stream = teststream::encode(data);
     m.unpackedCrc = crc16(data) ^ 1;
     return method2(m);
 }
 Bytes withPackedCrcWrong(const Bytes& data) {
     Method2 m;
     m.data = data;
-    m.stream = teststream::encodeGreedy(data);
+    m.stream = teststream::encode(data);
     m.packedCrc = crc16(m.stream) ^ 0x100;
     return method2(m);
 }

@@ -48,7 +48,7 @@ Bytes method2(const Method2& m) {
 Bytes packed(const Bytes& data) {
     Method2 m;
     m.data = data;
-    m.stream = teststream::encodeGreedy(data);
+    m.stream = teststream::encode(data);
     return method2(m);
 }
 

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "pack/encoder.h"
+
 namespace teststream {
 
 void Writer::bit(int b) {
@@ -71,30 +73,15 @@ void Writer::chunkEnd(bool more) {
     bit(more);
 }
 
-Bytes encodeGreedy(const Bytes& data, int chunkOutput) {
-    Writer w;
-    size_t i = 0, chunkStart = 0;
-    while (i < data.size()) {
-        size_t limit = std::min(data.size(), chunkStart + size_t(chunkOutput));
-        size_t bestLen = 0, bestDist = 0;
-        for (size_t d = 1; d <= 4096 && d <= i; d++) {
-            size_t len = 0;
-            while (len < 263 && i + len < limit && data[i + len] == data[i + len - d]) len++;
-            if (len > bestLen && (len > 2 || d <= 256)) bestLen = len, bestDist = d;
-        }
-        if (bestLen >= 2) {
-            w.match(int(bestLen), int(bestDist));
-            i += bestLen;
-        } else {
-            w.literal(data[i++]);
-        }
-        if (i == limit && i < data.size()) {
-            w.chunkEnd(true);
-            chunkStart = i;
-        }
-    }
-    w.chunkEnd(false);
-    return w.bytes();
+Bytes encode(const Bytes& data, int chunkOutput) {
+    pack::EncodeOptions options;
+    options.chunkSize = chunkOutput;
+    options.threads = 1;
+    Bytes stream;
+    pack::encodeMethod2(data.data(), data.size(), options, [&](const uint8_t* b, size_t n) {
+        stream.insert(stream.end(), b, b + n);
+    });
+    return stream;
 }
 
 Bytes encodeLiterals(const Bytes& data, int chunkOutput) {

@@ -28,8 +28,8 @@ class Writer {
     bool first_ = true;
 };
 
-// A greedy encoder: every chunk produces at most `chunkOutput` bytes.
-Bytes encodeGreedy(const Bytes& data, int chunkOutput = 16384);
+// The packer's encoder: every chunk but the last produces `chunkOutput` bytes.
+Bytes encode(const Bytes& data, int chunkOutput = 16384);
 // Only literals and literal runs, one chunk per `chunkOutput` bytes.
 Bytes encodeLiterals(const Bytes& data, int chunkOutput = 16384);
 
