@@ -1,4 +1,4 @@
-// The archive's CRC-16 over plain memory, by the extractor's own table.
+// The archive's CRC-16 over plain memory, by the extractor's own routine.
 #pragma once
 #include <cstddef>
 #include <cstdint>

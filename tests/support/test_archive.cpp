@@ -1,30 +1,15 @@
 #include "support/test_archive.h"
 
 #include "support/test_stream.h"
-#include "unpack/crc16.h"
+#include "pack/archive_format.h"
+#include "pack/crc.h"
 
 namespace testarchive {
 
-namespace {
+using pack::put16;
+using pack::put32;
 
-void put16(Bytes& b, uint32_t v) {
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-void put32(Bytes& b, uint32_t v) {
-    put16(b, v >> 16);
-    put16(b, v & 0xFFFF);
-}
-
-} // namespace
-
-uint16_t crc16(const Bytes& data) {
-    Crc16Table t;
-    buildCrc16Table(t);
-    uint16_t crc = 0;
-    for (uint8_t b : data) crc = crc16Byte(t, crc, b);
-    return crc;
-}
+uint16_t crc16(const Bytes& data) { return pack::crc16(0, data.data(), data.size()); }
 
 Bytes stored(const Bytes& data) {
     Bytes b = {'X', 'Q', 'V', 0};
