@@ -4,11 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <thread>
 
+#include "pack/codes.h"
 #include "pack/encoder.h"
 #include "pack/error.h"
 #include "pack/mapped_file.h"
@@ -103,6 +108,52 @@ class Output {
     uint64_t pos_ = 0; // where the buffer's first byte goes
 };
 
+// A file's packed entry, header and data, or none when the file is to be
+// stored: method 2 must beat storing, headers counted (18 + packed < 8 + size).
+struct PackedEntry {
+    bool packed;
+    Bytes entry;
+};
+
+EncodeOptions encodeOptions(const PackOptions& options, uint64_t size) {
+    EncodeOptions eo;
+    eo.level = options.level;
+    eo.threads = options.threads;
+    eo.sizeLimit = size - (method2HeaderSize - storedHeaderSize) - 1;
+    return eo;
+}
+
+bool worthPacking(const PackOptions& options, uint64_t size) {
+    return options.level > 0 && size > method2HeaderSize - storedHeaderSize;
+}
+
+Bytes header(uint64_t size, const EncodedStream& s) {
+    return method2Header(
+        {uint32_t(size), uint32_t(s.size), s.unpackedCrc, s.packedCrc, uint8_t(s.chunkEnds)});
+}
+
+// Files are packed ahead of the writer, several at a time, into memory;
+// one that is larger than this is packed in place, its segments spread over
+// the threads. The archive's bytes are the same either way.
+const uint64_t packedAheadLimit = 64ull << 20;
+
+PackedEntry packAhead(const InputFile& f, const PackOptions& options, int threads) {
+    PackedEntry p = {false, {}};
+    if (!worthPacking(options, f.size)) return p;
+    MappedFile in(f.hostPath, int64_t(f.size));
+    EncodeOptions eo = encodeOptions(options, in.size());
+    eo.threads = threads;
+    p.entry.resize(method2HeaderSize);
+    EncodedStream s = encodeMethod2(in.data(), in.size(), eo, [&](const uint8_t* b, size_t n) {
+        p.entry.insert(p.entry.end(), b, b + n);
+    });
+    if (!s.complete) return {false, {}};
+    Bytes h = header(in.size(), s);
+    std::copy(h.begin(), h.end(), p.entry.begin());
+    p.packed = true;
+    return p;
+}
+
 std::string tooLarge(const std::string& what) {
     return what + ": the archive would grow past 4 GiB, beyond the 32-bit offsets it can hold";
 }
@@ -134,19 +185,47 @@ PackSummary writeArchive(const std::string& archive, const Bytes& stub,
     std::vector<uint32_t> offsets;
     std::vector<uint64_t> entrySizes;
     uint64_t done = 0;
-    for (const InputFile& f : files) {
+    const uint64_t segmentBytes = uint64_t(chunksPerSegment) * chunkOutput;
+    const size_t threads = options.threads > 0 ? size_t(options.threads)
+                                               : std::max(1u, std::thread::hardware_concurrency());
+    // Files being packed ahead, in order, by index, and their input bytes.
+    std::deque<std::pair<size_t, std::future<PackedEntry>>> ahead;
+    uint64_t aheadBytes = 0;
+    size_t next = 0; // the next file to look at for packing ahead
+    auto fillAhead = [&](size_t from) {
+        if (threads < 2) return;
+        if (next < from) next = from;
+        for (; next < files.size() && ahead.size() < 2 * threads; next++) {
+            uint64_t size = files[next].size;
+            if (size > packedAheadLimit || aheadBytes + size > packedAheadLimit) break;
+            // A file of several segments parses them on threads of its own.
+            int own = int(std::min<uint64_t>(threads, (size + segmentBytes - 1) / segmentBytes));
+            ahead.emplace_back(next,
+                               std::async(std::launch::async, packAhead, std::cref(files[next]),
+                                          std::cref(options), std::max(own, 1)));
+            aheadBytes += size;
+        }
+    };
+    for (size_t i = 0; i < files.size(); i++) {
+        const InputFile& f = files[i];
         uint64_t entry = out.position();
         entrySizes.push_back(0);
         checkOffsets(stub.size(), dirSize, entrySizes, files);
         offsets.push_back(uint32_t(entry));
-        MappedFile in(f.hostPath, int64_t(f.size));
+        fillAhead(i);
         int method = 0;
-        // Method 2 must beat storing, headers counted: 18 + packed < 8 + size.
-        if (options.level > 0 && in.size() > method2HeaderSize - storedHeaderSize) {
-            EncodeOptions eo;
-            eo.level = options.level;
-            eo.threads = options.threads;
-            eo.sizeLimit = in.size() - (method2HeaderSize - storedHeaderSize) - 1;
+        if (!ahead.empty() && ahead.front().first == i) {
+            PackedEntry p = ahead.front().second.get();
+            ahead.pop_front();
+            aheadBytes -= f.size;
+            fillAhead(i + 1);
+            if (p.packed) {
+                method = 2;
+                out.write(p.entry);
+            }
+        } else if (worthPacking(options, f.size)) {
+            MappedFile in(f.hostPath, int64_t(f.size));
+            EncodeOptions eo = encodeOptions(options, in.size());
             if (options.progress) eo.progress = [&](uint64_t n) { options.progress(done + n); };
             out.seek(entry + method2HeaderSize);
             EncodedStream s = encodeMethod2(in.data(), in.size(), eo,
@@ -154,14 +233,14 @@ PackSummary writeArchive(const std::string& archive, const Bytes& stub,
             if (s.complete) {
                 method = 2;
                 out.flush();
-                Bytes h = method2Header({uint32_t(in.size()), uint32_t(s.size), s.unpackedCrc,
-                                         s.packedCrc, uint8_t(s.chunkEnds)});
+                Bytes h = header(in.size(), s);
                 out.writeAt(entry, h.data(), h.size());
             } else {
                 out.seek(entry);
             }
         }
         if (method == 0) {
+            MappedFile in(f.hostPath, int64_t(f.size));
             out.write(storedHeader(uint32_t(in.size())));
             out.write(in.data(), in.size());
         }

@@ -72,7 +72,6 @@ class Parser {
 // Files are parsed in segments of whole chunks, each from a fresh match
 // finder that first takes in the window before it. The segments are fixed
 // by the data alone, so the stream is the same however many threads parse.
-const int chunksPerSegment = 16;
 
 struct Segment {
     std::vector<Token> tokens;

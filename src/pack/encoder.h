@@ -22,6 +22,10 @@ struct EncodeOptions {
     std::function<void(uint64_t)> progress;
 };
 
+// Files are parsed in segments of this many chunks; a file of one segment
+// is parsed on one thread.
+const int chunksPerSegment = 16;
+
 struct EncodedStream {
     bool complete;      // false when the stream outgrew sizeLimit
     uint64_t size;      // the stream bytes handed to the sink

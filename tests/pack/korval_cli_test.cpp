@@ -108,6 +108,25 @@ TEST(Korval, ItsArchivesUnpackByTheirExtractorAndByX) {
     EXPECT_NE(list.out.find("6 files"), std::string::npos) << list.out;
 }
 
+// Files are packed several at a time, some ahead of others, large ones in
+// segments on threads of their own: the archive must not depend on it.
+TEST(Korval, ArchiveIsTheSameWhateverTheThreads) {
+    TempDir t;
+    makeTree(t);
+    t.write("src/big/large.txt", prose(700000, 5));       // several segments
+    t.write("src/big/noise.bin", randomBytes(300000, 6)); // stored after trying
+    for (int i = 0; i < 40; i++)
+        t.write("src/many/f" + std::to_string(i), prose(100 + 997 * i, 7 + i));
+    ASSERT_EQ(korval({"a", "-q", "--threads", "1", t / "one.exe", t / "src"}).exitCode, 0);
+    for (const char* threads : {"2", "7"}) {
+        ProgramRun a = korval({"a", "-q", "--threads", threads, t / "more.exe", t / "src"});
+        ASSERT_EQ(a.exitCode, 0) << a.err;
+        EXPECT_EQ(readFile(t / "more.exe"), readFile(t / "one.exe")) << threads << " threads";
+    }
+    ProgramRun test = korval({"t", t / "one.exe"});
+    EXPECT_EQ(test.exitCode, 0) << test.out << test.err;
+}
+
 // x hands its words to the extractor's own command line, selection and paths.
 TEST(Korval, XSelectsAsTheExtractorDoes) {
     TempDir t;
