@@ -11,12 +11,14 @@
 // reaches i + L from i reaches it from i + 1 as well, at the same distance.
 // So a queue per class whose ends and costs both rise from front to back (a
 // reach that ends no later and costs no less than a newer one can never win)
-// keeps the cheapest live interval at its front: each target looks at five
-// fronts, and every interval enters and leaves once.
+// keeps the cheapest live interval at its front, and every interval enters
+// and leaves once. The cheapest of the five fronts is kept as well: it is
+// looked for again only when a front changes, which inside a long match is
+// seldom.
 //
-// Literal runs get the same treatment: measured as cost - 8 * source, all
-// run lengths compare alike, and a sliding minimum per residue modulo 4
-// gives each target its best run.
+// Literal runs get a like treatment: measured as cost - 8 * source, all run
+// lengths compare alike, and a sliding minimum per residue modulo 4 gives
+// each target its best run.
 //
 // A limited finder can miss records, and then an end can fall; such an
 // interval is dropped, which costs ratio but never correctness.
@@ -59,40 +61,59 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
 
     // Reaches wait from their source until their first target, 9 further on.
     Reach pending[16][distanceClasses];
-    uint8_t pendingClasses[16] = {}; // a bit per class with a reach waiting
-    uint8_t liveClasses = 0;         // a bit per class whose queue is not empty
+    uint8_t pendingClasses[16] = {};   // a bit per class with a reach waiting
+    uint8_t liveClasses = 0;           // a bit per class whose queue is not empty
+    Node longBest = {unreached, 0, 0}; // the cheapest front of them all
+    uint32_t nextEnd = unreached;      // the first target past some front's end
     const uint32_t mask = ReachQueue::capacity - 1;
     for (ReachQueue& q : reaches_) q.head = q.tail = 0;
 
-    // A target j takes its run from the cheapest of j - 12, j - 16, ..., j - 72.
-    struct RunQueue {
-        int item[32];
-        uint32_t head = 0, tail = 0;
+    // A target j takes its run from the cheapest of j - 12, j - 16, ..., j - 72:
+    // the minimum of 16 neighbours in the sequence of its residue modulo 4.
+    // That sequence comes in blocks of 16, so the window is the tail of the
+    // block before (minima from the back, made when that block is complete)
+    // and the head of the current one (a running minimum): no branches on
+    // the data. Keys pack cost - 8 * source above the source, the newer
+    // winning ties as the queue that came before did.
+    struct RunWindow {
+        uint64_t head;      // minimum of the current block so far
+        uint64_t tail[16];  // of the block before: minimum from each element on
+        uint64_t block[16]; // the current block's keys
     } runs[4];
-    auto runKey = [&](int i) { return int32_t(node[i].cost) - 8 * i; };
+    const uint64_t noRun = ~uint64_t(0);
+    for (RunWindow& w : runs) {
+        w.head = noRun;
+        for (uint64_t& t : w.tail) t = noRun;
+    }
+    auto runKey = [&](int i) {
+        return (uint64_t(node[i].cost) + 8 * uint64_t(0x10000 - i)) << 16 | uint64_t(0xFFFF - i);
+    };
     int coveredUntil = 0; // positions inside a nice match taken as it stands
 
     for (int j = 0;; j++) {
         if (j > 0) {
             Node best = node[j];
             if (j >= minRun) {
-                RunQueue& q = runs[j & 3];
+                RunWindow& w = runs[j & 3];
                 int s = j - minRun;
-                // Only where a nice match was taken does a position go unreached.
-                if (node[s].cost != unreached) {
-                    while (q.tail != q.head && runKey(q.item[(q.tail - 1) & 31]) >= runKey(s))
-                        q.tail--;
-                    q.item[q.tail++ & 31] = s;
+                uint32_t at = uint32_t(s >> 2) & 15; // the newest element's place in its block
+                uint64_t key = runKey(s);
+                w.block[at] = key;
+                w.head = at == 0 ? key : std::min(w.head, key);
+                uint64_t low = at == 15 ? w.head : std::min(w.tail[(at + 1) & 15], w.head);
+                if (at == 15) {
+                    uint64_t m = w.block[15];
+                    for (int q = 15; q >= 0; q--) w.tail[q] = m = std::min(m, w.block[q]);
                 }
-                while (q.tail != q.head && q.item[q.head & 31] < j - maxRun) q.head++;
-                if (q.tail != q.head) {
-                    int f = q.item[q.head & 31];
-                    uint32_t c = node[f].cost + uint32_t(runCost(j - f));
-                    if (c < best.cost) best = {c, uint16_t(f), 0};
-                }
+                // Unreached sources sort last, and their cost overflows past any other.
+                uint64_t c = (low >> 16) - 8 * 0x10000 + 8 * uint64_t(j) + 9;
+                if (c < best.cost) best = {uint32_t(c), uint16_t(0xFFFF - (low & 0xFFFF)), 0};
             }
             if (j >= longStart) {
                 uint8_t& waiting = pendingClasses[(j - longStart) & 15];
+                // The cheapest front changes only when a reach comes to the
+                // front of its queue or a front runs out; then it is found again.
+                bool changed = uint32_t(j) >= nextEnd;
                 for (uint8_t bits = waiting; bits != 0; bits &= uint8_t(bits - 1)) {
                     int c = __builtin_ctz(bits);
                     ReachQueue& q = reaches_[c];
@@ -104,22 +125,30 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
                     }
                     // Out of order only behind a limited finder: dropped.
                     if (q.tail == q.head || q.item[(q.tail - 1) & mask].end <= r.end) {
+                        changed |= q.tail == q.head;
                         q.item[q.tail++ & mask] = r;
                         liveClasses = uint8_t(liveClasses | 1 << c);
                     }
                 }
                 waiting = 0;
-            }
-            for (uint8_t bits = liveClasses; bits != 0; bits &= uint8_t(bits - 1)) {
-                int c = __builtin_ctz(bits);
-                ReachQueue& q = reaches_[c];
-                while (q.tail != q.head && q.item[q.head & mask].end < uint32_t(j)) q.head++;
-                if (q.tail == q.head) {
-                    liveClasses = uint8_t(liveClasses & ~(1 << c));
-                    continue;
+                if (changed) {
+                    longBest = {unreached, 0, 0};
+                    nextEnd = unreached;
+                    for (uint8_t bits = liveClasses; bits != 0; bits &= uint8_t(bits - 1)) {
+                        int c = __builtin_ctz(bits);
+                        ReachQueue& q = reaches_[c];
+                        while (q.tail != q.head && q.item[q.head & mask].end < uint32_t(j))
+                            q.head++;
+                        if (q.tail == q.head) {
+                            liveClasses = uint8_t(liveClasses & ~(1 << c));
+                            continue;
+                        }
+                        const Reach& r = q.item[q.head & mask];
+                        if (r.cost < longBest.cost) longBest = {r.cost, r.from, r.distance};
+                        nextEnd = std::min(nextEnd, r.end + 1);
+                    }
                 }
-                const Reach& r = q.item[q.head & mask];
-                if (r.cost < best.cost) best = {r.cost, r.from, r.distance};
+                if (longBest.cost < best.cost) best = longBest;
             }
             node[j] = best;
         }
@@ -138,42 +167,42 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
         const int room = n - j;
         if (found == 0 || room < minMatch) continue;
         Match* m = matches_.data();
-        while (found > 1 && m[found - 2].length >= room) found--;
-        if (m[found - 1].length > room) m[found - 1].length = uint16_t(room);
+        if (room < maxMatch) {
+            while (found > 1 && m[found - 2].length >= room) found--;
+            if (m[found - 1].length > room) m[found - 1].length = uint16_t(room);
+        }
+        const int top = m[found - 1].length;
 
-        if (m[found - 1].length >= niceLength_) {
-            int len = m[found - 1].length;
-            relax(j + len, here + uint32_t(matchCost(len, m[found - 1].distance)),
+        if (top >= niceLength_) {
+            relax(j + top, here + uint32_t(matchCost(top, m[found - 1].distance)),
                   m[found - 1].distance);
-            coveredUntil = j + len;
+            coveredUntil = j + top;
             continue;
         }
         if (m[0].distance <= maxShortDistance) relax(j + 2, here + length2Cost, m[0].distance);
-        // Lengths 3 to 8, each from the nearest record that reaches it.
-        for (int k = 0, len = 3; k < found && len <= 8; k++) {
-            uint32_t offset = here + uint32_t(offsetCost(m[k].distance));
-            int top = m[k].length < 8 ? m[k].length : 8;
-            for (; len <= top; len++)
-                relax(j + len, offset + shortLengthCodes[len].count, m[k].distance);
+        // Lengths 3 to 8, each from the nearest record that reaches it. Record
+        // lengths rise, so each next length is at most one record further on.
+        {
+            const int last = top < 8 ? top : 8;
+            for (int k = 0, len = 3; len <= last; len++) {
+                k += m[k].length < len;
+                relax(j + len,
+                      here + uint32_t(offsetCost(m[k].distance) + shortLengthCodes[len].count),
+                      m[k].distance);
+            }
         }
-        if (m[found - 1].length < longStart) continue;
-        // Per distance class its longest record, where that reaches farther
-        // than every cheaper class.
+        if (top < longStart) continue;
+        // Per distance class its longest record. Classes rise with the
+        // records, so each class's last record reaches farther than every
+        // cheaper class.
         uint8_t& waiting = pendingClasses[j & 15];
-        int reach = longStart - 1;
-        int longest[distanceClasses] = {0, 0, 0, 0, 0};
-        int distance[distanceClasses] = {0, 0, 0, 0, 0};
-        for (int k = 0; k < found; k++) {
+        Reach* r = pending[j & 15];
+        for (int k = found - 1, prev = distanceClasses; k >= 0 && m[k].length >= longStart; k--) {
             int c = distanceClass(m[k].distance);
-            longest[c] = m[k].length;
-            distance[c] = m[k].distance;
-        }
-        for (int c = 0; c < distanceClasses; c++) {
-            // A class that reaches no farther than a cheaper one adds nothing.
-            if (longest[c] <= reach) continue;
-            reach = longest[c];
-            pending[j & 15][c] = {uint32_t(j + longest[c]), here + uint32_t(classCost(c)),
-                                  uint16_t(j), uint16_t(distance[c])};
+            if (c == prev) continue;
+            prev = c;
+            r[c] = {uint32_t(j + m[k].length), here + uint32_t(classCost(c)), uint16_t(j),
+                    m[k].distance};
             waiting = uint8_t(waiting | 1 << c);
         }
     }
