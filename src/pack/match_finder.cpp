@@ -23,20 +23,22 @@ int TreeMatchFinder::walk(size_t pos, Match* out) {
     if (limit < minMatch) return 0;
     const uint8_t* cur = data_ + pos;
     const uint32_t self = uint32_t(pos + 1);
-    int best = 1, count = 0;
 
     // Only 16 bits are kept: an entry so old that its distance wraps would
     // have been replaced by any newer position with the same two bytes, so
-    // one that wraps into reach fails the check of its bytes.
+    // one that wraps into reach fails the check of its bytes. Those are
+    // read in any case, at the current position when the pair is out of reach.
     uint16_t& pair = pairs_[cur[0] | cur[1] << 8];
     uint32_t near = uint16_t(self - pair);
     pair = uint16_t(self);
-    if (near != 0 && near <= uint32_t(maxShortDistance) && near <= pos &&
-        cur[0] == (cur - near)[0] && cur[1] == (cur - near)[1]) {
-        if (out) out[count] = {2, uint16_t(near)};
-        count++;
-        best = 2;
-    }
+    bool inReach = near - 1 < uint32_t(maxShortDistance) && near <= pos;
+    uint16_t here2, there2;
+    __builtin_memcpy(&here2, cur, 2);
+    __builtin_memcpy(&there2, cur - (inReach ? near : 0), 2);
+    bool paired = inReach && here2 == there2;
+    out[0] = {2, uint16_t(near)};
+    int count = paired, best = 1 + paired;
+    const uint32_t pairDistance = paired ? near : 0; // a record there is the same position
     if (limit < 3) return count;
 
     uint32_t v = uint32_t(cur[0]) | uint32_t(cur[1]) << 8 | uint32_t(cur[2]) << 16;
@@ -49,18 +51,35 @@ int TreeMatchFinder::walk(size_t pos, Match* out) {
     uint32_t* smaller = &son_[2 * (pos & (slots - 1))];
     uint32_t* larger = smaller + 1;
     int smallerLen = 0, largerLen = 0; // prefixes known to agree on each side
-    for (int depth = depthLimit_;; depth--) {
+    // Children are older than their parents, so past the first node out of
+    // reach (or none, 0) the whole subtree is.
+    const uint32_t oldest = self > uint32_t(maxDistance) ? self - maxDistance : 1;
+    // Away from the data's end the comparison reads 8 bytes at a time
+    // without counting them against the end.
+    const bool fast = rest >= size_t(maxMatch + 8);
+    for (int depth = depthLimit_; node >= oldest && depth != 0; depth--) {
         uint32_t distance = self - node;
-        // Children are older than their parents, so the whole subtree is out of reach.
-        if (node == 0 || distance > uint32_t(maxDistance) || depth == 0) break;
         const uint8_t* cand = cur - distance;
-        int len = commonLength(cand, cur, std::min(smallerLen, largerLen), limit);
+        int len = std::min(smallerLen, largerLen);
+        bool below; // whether the candidate sorts before the current position
+        if (fast) {
+            uint64_t x, y;
+            for (;;) {
+                __builtin_memcpy(&x, cand + len, 8);
+                __builtin_memcpy(&y, cur + len, 8);
+                if (x != y || len + 8 >= limit) break;
+                len += 8;
+            }
+            below = __builtin_bswap64(x) < __builtin_bswap64(y);
+            len = x != y ? std::min(len + (__builtin_ctzll(x ^ y) >> 3), limit) : limit;
+        } else {
+            len = commonLength(cand, cur, len, limit);
+            below = len < limit && cand[len] < cur[len];
+        }
         if (len > best) {
             best = len;
-            // The length-2 record is the same position when it reaches farther.
-            if (count != 0 && out && out[count - 1].distance == distance) count--;
-            if (out) out[count] = {uint16_t(len), uint16_t(distance)};
-            count++;
+            count -= distance == pairDistance;
+            out[count++] = {uint16_t(len), uint16_t(distance)};
         }
         // The slot of the position 4,096 back is the current one's now.
         if (distance == uint32_t(maxDistance)) break;
@@ -72,7 +91,7 @@ int TreeMatchFinder::walk(size_t pos, Match* out) {
             *larger = pair[1];
             return count;
         }
-        if (cand[len] < cur[len]) {
+        if (below) {
             *smaller = node;
             smaller = pair + 1;
             node = *smaller;

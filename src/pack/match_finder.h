@@ -39,7 +39,7 @@ class TreeMatchFinder {
     // skipped one is never a match source.
     int find(size_t pos, Match* out) { return walk(pos, out); }
     // Takes `pos` into the tree without reporting its matches.
-    void insert(size_t pos) { walk(pos, nullptr); }
+    void insert(size_t pos) { walk(pos, unused_); }
 
   private:
     int walk(size_t pos, Match* out);
@@ -54,6 +54,7 @@ class TreeMatchFinder {
     std::vector<uint32_t> head_;  // per hashed prefix: newest position + 1, or 0
     std::vector<uint16_t> pairs_; // per two-byte prefix: newest position + 1, low 16 bits
     std::vector<uint32_t> son_;   // per slot: the smaller and the larger subtree
+    Match unused_[maxMatch];      // where insert's records go
 };
 
 // Hash chains of three-byte prefixes for the fast levels: the newest
