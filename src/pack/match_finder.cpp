@@ -8,7 +8,8 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "commonLength counts bytes from the low end");
 
 TreeMatchFinder::TreeMatchFinder(int depthLimit)
-    : depthLimit_(depthLimit), head_(size_t(1) << hashBits), pairs_(65536), son_(2 * slots) {}
+    : depthLimit_(depthLimit), hashBits_(depthLimit == unlimited ? 14 : 12),
+      head_(size_t(1) << hashBits_), pairs_(65536), son_(2 * slots) {}
 
 void TreeMatchFinder::reset(const uint8_t* data, size_t size) {
     data_ = data;
@@ -42,7 +43,7 @@ int TreeMatchFinder::walk(size_t pos, Match* out) {
     if (limit < 3) return count;
 
     uint32_t v = uint32_t(cur[0]) | uint32_t(cur[1]) << 8 | uint32_t(cur[2]) << 16;
-    uint32_t& head = head_[(v * 2654435761u) >> (32 - hashBits)];
+    uint32_t& head = head_[(v * 2654435761u) >> (32 - hashBits_)];
     uint32_t node = head; // position + 1, 0 for none
     head = self;
 

@@ -47,10 +47,13 @@ class TreeMatchFinder {
     // As many slots as the window has positions: the one that the current
     // position takes over is exactly 4,096 back, a leaf from now on.
     static const uint32_t slots = maxDistance;
-    static const int hashBits = 12;
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
     int depthLimit_;
+    // Prefixes that share a hash share a tree, and each walk passes their
+    // nodes too. The unlimited walk keeps them few; a limited one keeps the
+    // hash it has always had, which its records depend on.
+    int hashBits_;
     std::vector<uint32_t> head_;  // per hashed prefix: newest position + 1, or 0
     std::vector<uint16_t> pairs_; // per two-byte prefix: newest position + 1, low 16 bits
     std::vector<uint32_t> son_;   // per slot: the smaller and the larger subtree
