@@ -32,6 +32,7 @@ namespace {
 
 const uint32_t unreached = 0xFFFFFFFF;
 const int longStart = 9; // lengths from here on cost the same within a distance class
+const int batch = 64;    // positions searched at a time, ahead of their parse
 
 // Within a class every long length costs the same; the costs of the classes.
 int classCost(int c) {
@@ -42,7 +43,8 @@ int classCost(int c) {
 
 OptimalParser::OptimalParser(int depthLimit, int niceLength)
     : finder_(depthLimit), niceLength_(niceLength > 0 ? niceLength : maxMatch + 1),
-      node_(chunkOutput + 1), matches_(maxMatch), reaches_(distanceClasses) {}
+      node_(chunkOutput + 1), matches_(batch * maxMatch), firstMatch_(batch + 1),
+      reaches_(distanceClasses) {}
 
 void OptimalParser::reset(const uint8_t* data, size_t size) {
     data_ = data;
@@ -154,19 +156,27 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
         }
         if (j == n) break;
 
-        if (j < coveredUntil) {
-            finder_.insert(start + size_t(j));
-            continue;
+        if (j % batch == 0) {
+            // The tree walks of a batch in one go, apart from the parse:
+            // each loop keeps its own branches and registers.
+            int last = std::min(n, j + batch);
+            uint32_t at = 0;
+            for (int p = j; p < last; p++) {
+                firstMatch_[p - j] = at;
+                at += uint32_t(finder_.find(start + size_t(p), matches_.data() + at));
+            }
+            firstMatch_[last - j] = at;
         }
+        if (j < coveredUntil) continue;
         const uint32_t here = node[j].cost;
         auto relax = [&](int t, uint32_t c, int distance) {
             if (c < node[t].cost) node[t] = {c, uint16_t(j), uint16_t(distance)};
         };
-        int found = finder_.find(start + size_t(j), matches_.data());
+        Match* m = matches_.data() + firstMatch_[j % batch];
+        int found = int(firstMatch_[j % batch + 1] - firstMatch_[j % batch]);
         relax(j + 1, here + literalCost, 0);
         const int room = n - j;
         if (found == 0 || room < minMatch) continue;
-        Match* m = matches_.data();
         if (room < maxMatch) {
             while (found > 1 && m[found - 2].length >= room) found--;
             if (m[found - 1].length > room) m[found - 1].length = uint16_t(room);

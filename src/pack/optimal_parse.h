@@ -13,7 +13,7 @@ class OptimalParser {
   public:
     // With the unlimited finder and no nice length every parse of the chunk
     // is weighed. A match of `niceLength` or longer is taken as it stands:
-    // the positions it covers are neither searched nor weighed.
+    // the positions it covers are not weighed.
     explicit OptimalParser(int depthLimit = TreeMatchFinder::unlimited, int niceLength = 0);
 
     void reset(const uint8_t* data, size_t size);
@@ -48,7 +48,8 @@ class OptimalParser {
     int niceLength_;
     const uint8_t* data_ = nullptr;
     std::vector<Node> node_;
-    std::vector<Match> matches_;
+    std::vector<Match> matches_;       // the records of a batch of positions, one after another
+    std::vector<uint32_t> firstMatch_; // per position of the batch, and one past
     std::vector<ReachQueue> reaches_;
 };
 
