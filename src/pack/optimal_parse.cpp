@@ -90,6 +90,7 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
     auto runKey = [&](int i) {
         return (uint64_t(node[i].cost) + 8 * uint64_t(0x10000 - i)) << 16 | uint64_t(0xFFFF - i);
     };
+    uint32_t lastEnd[distanceClasses] = {}, lastCost[distanceClasses] = {}; // of the last reaches
     int coveredUntil = 0; // positions inside a nice match taken as it stands
 
     for (int j = 0;; j++) {
@@ -211,8 +212,13 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
             int c = distanceClass(m[k].distance);
             if (c == prev) continue;
             prev = c;
-            r[c] = {uint32_t(j + m[k].length), here + uint32_t(classCost(c)), uint16_t(j),
-                    m[k].distance};
+            uint32_t reachEnd = uint32_t(j + m[k].length), cost = here + uint32_t(classCost(c));
+            // Behind the class's last reach, which ends there too and costs
+            // less, this one could never come to the front.
+            if (reachEnd == lastEnd[c] && cost > lastCost[c]) continue;
+            lastEnd[c] = reachEnd;
+            lastCost[c] = cost;
+            r[c] = {reachEnd, cost, uint16_t(j), m[k].distance};
             waiting = uint8_t(waiting | 1 << c);
         }
     }
