@@ -67,6 +67,7 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
     uint8_t liveClasses = 0;           // a bit per class whose queue is not empty
     Node longBest = {unreached, 0, 0}; // the cheapest front of them all
     uint32_t nextEnd = unreached;      // the first target past some front's end
+    uint32_t longBestEnd = 0;          // and where it ends
     const uint32_t mask = ReachQueue::capacity - 1;
     for (ReachQueue& q : reaches_) q.head = q.tail = 0;
 
@@ -147,7 +148,10 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
                             continue;
                         }
                         const Reach& r = q.item[q.head & mask];
-                        if (r.cost < longBest.cost) longBest = {r.cost, r.from, r.distance};
+                        if (r.cost < longBest.cost) {
+                            longBest = {r.cost, r.from, r.distance};
+                            longBestEnd = r.end;
+                        }
                         nextEnd = std::min(nextEnd, r.end + 1);
                     }
                 }
@@ -175,8 +179,11 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
         };
         Match* m = matches_.data() + firstMatch_[j % batch];
         int found = int(firstMatch_[j % batch + 1] - firstMatch_[j % batch]);
-        relax(j + 1, here + literalCost, 0);
         const int room = n - j;
+        // Covered up to 8 on by a reach cheaper than the cheapest step from
+        // here, the short steps are no use.
+        const bool covered = longBest.cost < here + literalCost && longBestEnd >= uint32_t(j + 8);
+        if (!covered) relax(j + 1, here + literalCost, 0);
         if (found == 0 || room < minMatch) continue;
         if (room < maxMatch) {
             while (found > 1 && m[found - 2].length >= room) found--;
@@ -190,11 +197,12 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
             coveredUntil = j + top;
             continue;
         }
-        if (m[0].distance <= maxShortDistance) relax(j + 2, here + length2Cost, m[0].distance);
+        if (m[0].distance <= maxShortDistance && !covered)
+            relax(j + 2, here + length2Cost, m[0].distance);
         // Lengths 3 to 8, each from the nearest record that reaches it. Record
         // lengths rise, so each next length is at most one record further on.
         {
-            const int last = top < 8 ? top : 8;
+            const int last = covered ? 2 : top < 8 ? top : 8;
             for (int k = 0, len = 3; len <= last; len++) {
                 k += m[k].length < len;
                 relax(j + len,
