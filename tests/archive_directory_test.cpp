@@ -14,12 +14,11 @@ using Bytes = std::vector<uint8_t>;
 // The example archive's header and directory: a root entry without files and
 // DOCS\ holding A.TXT and README.TXT.
 const Bytes exampleDirectory = {
-    'X', 'Q', 'V', 'A', 0x00, 0x2E, 0x12, 0x34,             // header, dirSize 46
-    0x00, 0x0C, 0x00, 0x00,                                 // root: next 12, no records
-    0x00, 0x2E, 'D', 'O', 'C', 'S', '\\', 0x00,             // DOCS\, next 46
-    'A', '.', 'T', 'X', 'T', 0x00, 0x00, 0x00, 0x07, 0xFE, // A.TXT at 2,046
-    'R', 'E', 'A', 'D', 'M', 'E', '.', 'T', 'X', 'T', 0x00, 0x00, 0x00, 0x08, 0x74,
-    0x00};
+    'X',  'Q',  'V',  'A',  0x00, 0x2E, 0x12, 0x34,             // header, dirSize 46
+    0x00, 0x0C, 0x00, 0x00,                                     // root: next 12, no records
+    0x00, 0x2E, 'D',  'O',  'C',  'S',  '\\', 0x00,             // DOCS\, next 46
+    'A',  '.',  'T',  'X',  'T',  0x00, 0x00, 0x00, 0x07, 0xFE, // A.TXT at 2,046
+    'R',  'E',  'A',  'D',  'M',  'E',  '.',  'T',  'X',  'T',  0x00, 0x00, 0x00, 0x08, 0x74, 0x00};
 
 struct Walked {
     std::string entries; // dirName of each entry visited, ';' after each
@@ -85,9 +84,9 @@ TEST(DirectoryWalk, DirSizeEightHasNoEntries) {
 
 TEST(DirectoryWalk, NextEntryComesFromNextOffsetNotFromTheClosingZero) {
     // One byte of padding stands behind the root entry's closing zero.
-    Bytes b = {'X', 'Q', 'V', 'A', 0x00, 0x18, 0, 0,                 // dirSize 24
-               0x00, 0x13, 0x00, 'A', 0x00, 0, 0, 0, 9, 0x00, 0xAA, // root, next 19
-               0x00, 0x18, 'S', 0x00, 0x00};                         // S, next 24
+    Bytes b = {'X',  'Q',  'V',  'A',  0x00, 0x18, 0, 0,                // dirSize 24
+               0x00, 0x13, 0x00, 'A',  0x00, 0,    0, 0, 9, 0x00, 0xAA, // root, next 19
+               0x00, 0x18, 'S',  0x00, 0x00};                           // S, next 24
     Walked w = walk(b, "<><S>");
     EXPECT_EQ(w.entries, ";S;");
     EXPECT_EQ(w.records, "A@9 ");
@@ -101,7 +100,9 @@ struct Malformed {
 
 class DirectoryCheck : public testing::TestWithParam<Malformed> {};
 
-TEST_P(DirectoryCheck, RefusesDirectoryThatAWalkWouldLeave) { EXPECT_FALSE(wellFormed(GetParam().bytes)); }
+TEST_P(DirectoryCheck, RefusesDirectoryThatAWalkWouldLeave) {
+    EXPECT_FALSE(wellFormed(GetParam().bytes));
+}
 
 Bytes example() { return exampleDirectory; }
 Bytes patched(size_t at, std::vector<uint8_t> with) {
@@ -112,17 +113,16 @@ Bytes patched(size_t at, std::vector<uint8_t> with) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DirectoryCheck,
-    testing::Values(
-        Malformed{"dirSize below 8", withDirSize(example(), 7)},
-        Malformed{"chain points backwards", patched(8, {0x00, 0x08})},
-        Malformed{"chain points past dirSize", patched(12, {0x00, 0x2F})},
-        Malformed{"chain misses dirSize", withDirSize(example(), 45)},
-        Malformed{"chain into the middle of an entry", patched(8, {0x00, 0x0D})},
-        Malformed{"no closing zero", patched(45, {'X'})},
-        Malformed{"record name runs over its dataOffset", patched(40, {'Z'})},
-        Malformed{"dataOffset cut by the entry's end", patched(12, {0x00, 0x2C})},
-        Malformed{"closing zero outside the entry", patched(8, {0x00, 0x0B})},
-        Malformed{"dirName without NUL", patched(12, {0x00, 0x13})}),
+    testing::Values(Malformed{"dirSize below 8", withDirSize(example(), 7)},
+                    Malformed{"chain points backwards", patched(8, {0x00, 0x08})},
+                    Malformed{"chain points past dirSize", patched(12, {0x00, 0x2F})},
+                    Malformed{"chain misses dirSize", withDirSize(example(), 45)},
+                    Malformed{"chain into the middle of an entry", patched(8, {0x00, 0x0D})},
+                    Malformed{"no closing zero", patched(45, {'X'})},
+                    Malformed{"record name runs over its dataOffset", patched(40, {'Z'})},
+                    Malformed{"dataOffset cut by the entry's end", patched(12, {0x00, 0x2C})},
+                    Malformed{"closing zero outside the entry", patched(8, {0x00, 0x0B})},
+                    Malformed{"dirName without NUL", patched(12, {0x00, 0x13})}),
     [](const testing::TestParamInfo<Malformed>& i) {
         std::string n = i.param.what;
         for (char& c : n)

@@ -9,7 +9,7 @@
 namespace {
 
 struct Parsed {
-    std::string destination, spec; // the words at destinationWord and specWord
+    std::string destination, spec;  // the words at destinationWord and specWord
     std::string flags;              // letters of the options set, in "celnrs" order
     std::vector<std::string> later; // what nextSpecWord yields, pass by pass
 };
@@ -73,16 +73,14 @@ TEST_P(CommandTail, Parses) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandTail,
     testing::Values(Case{"", "", "", "", {}}, Case{"    ", "", "", "", {}},
-                    Case{" -s a b", "", "", "s", {}},
-                    Case{" out -c x", "out", "", "c", {}},
+                    Case{" -s a b", "", "", "s", {}}, Case{" out -c x", "out", "", "c", {}},
                     Case{" out a.txt -n b.txt", "out", "a.txt", "n", {"b.txt"}},
                     Case{" out a b c", "out", "a", "", {"b", "c"}},
                     Case{" out a -e -l b -r c", "out", "a", "elr", {"b", "c"}},
                     Case{" - -S -x", "", "", "", {}}, Case{" -sl", "", "", "s", {}},
                     Case{" --s", "", "", "", {}}, Case{" -e-s", "", "", "e", {}},
                     Case{"   out    a    b   ", "out", "a", "", {"b"}},
-                    Case{"out a", "out", "a", "", {}},
-                    Case{" o-ut a-b", "o-ut", "a-b", "", {}},
+                    Case{"out a", "out", "a", "", {}}, Case{" o-ut a-b", "o-ut", "a-b", "", {}},
                     Case{" out\ttab x", "out\ttab", "x", "", {}},
                     Case{" -c -e -l -n -r -s", "", "", "celnrs", {}},
                     Case{" out a -", "out", "a", "", {}}));

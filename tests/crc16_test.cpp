@@ -30,8 +30,9 @@ TEST(Crc16, AnyPieceEqualsTheByteByByteValue) {
     for (auto& b : buffer) b = uint8_t((seed = seed * 1103515245 + 12345) >> 16);
     struct Piece {
         uint16_t pos, count, crc;
-    } pieces[] = {{0, 63, 0}, {1, 64, 0x1111}, {3, 65, 0xFFFF}, {7, 127, 0}, {0, 128, 0xBEEF},
-                  {5, 1000, 1}, {0, 65535, 0}, {1, 65535 - 1, 0x8000}, {61440, 4096, 0x1234}};
+    } pieces[] = {{0, 63, 0},    {1, 64, 0x1111},        {3, 65, 0xFFFF},
+                  {7, 127, 0},   {0, 128, 0xBEEF},       {5, 1000, 1},
+                  {0, 65535, 0}, {1, 65535 - 1, 0x8000}, {61440, 4096, 0x1234}};
     for (const Piece& p : pieces) {
         uint16_t ref = p.crc;
         for (uint32_t i = 0; i < p.count; i++) ref = crc16Byte(t, ref, buffer[uint16_t(p.pos + i)]);

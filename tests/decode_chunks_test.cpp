@@ -61,15 +61,28 @@ const Bytes abcdef = {0x61, 0x62, 0x63, 0x64, 0x65, 0x66};
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExampleStream,
     testing::Values(
-        Example{"ControlByteAfterTheLiteralItsLastBitsCoded", {0x04, 0x61, 0x62, 0x63, 0x9E, 0x02, 0x00}, repeat(abc, 3), 1},
+        Example{"ControlByteAfterTheLiteralItsLastBitsCoded",
+                {0x04, 0x61, 0x62, 0x63, 0x9E, 0x02, 0x00},
+                repeat(abc, 3),
+                1},
         Example{"ControlByteBetweenOffsetAndLengthByte",
-                {0x00, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x93, 0x05, 0xC0, 0x00}, repeat(abcdef, 2), 1},
+                {0x00, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x93, 0x05, 0xC0, 0x00},
+                repeat(abcdef, 2),
+                1},
         Example{"TwoSkippedBitsAreIgnored",
-                {0xC0, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x93, 0x05, 0xC0, 0x00}, repeat(abcdef, 2), 1},
+                {0xC0, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x93, 0x05, 0xC0, 0x00},
+                repeat(abcdef, 2),
+                1},
         Example{"EmptyStream", {0x3C, 0x00}, {}, 1},
         Example{"DistanceOneRepeatsTheLastByte", {0x14, 0x61, 0x00, 0xF0, 0x00}, Bytes(6, 0x61), 1},
-        Example{"TwoChunks", {0x04, 0x61, 0x62, 0x63, 0x9F, 0x02, 0x00, 0x78, 0x7A, 0x00},
-                [] { Bytes b = repeat(abc, 3); b.push_back(0x7A); return b; }(), 2}),
+        Example{"TwoChunks",
+                {0x04, 0x61, 0x62, 0x63, 0x9F, 0x02, 0x00, 0x78, 0x7A, 0x00},
+                [] {
+                    Bytes b = repeat(abc, 3);
+                    b.push_back(0x7A);
+                    return b;
+                }(),
+                2}),
     [](const auto& i) { return std::string(i.param.what); });
 
 // The largest values, written by the test writer and checked byte by byte.
@@ -182,11 +195,14 @@ Bytes damagedStream(const char* what) {
 
 class DamagedStream : public testing::TestWithParam<Damage> {};
 
-TEST_P(DamagedStream, StopsInsideTheBuffers) { EXPECT_EQ(decode(GetParam().stream).end, streamDamaged); }
+TEST_P(DamagedStream, StopsInsideTheBuffers) {
+    EXPECT_EQ(decode(GetParam().stream).end, streamDamaged);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedStream,
-    testing::Values(Damage{"Empty", {}}, Damage{"CutBeforeTheChunkEnd", {0x04, 0x61, 0x62, 0x63, 0x9E, 0x02}},
+    testing::Values(Damage{"Empty", {}},
+                    Damage{"CutBeforeTheChunkEnd", {0x04, 0x61, 0x62, 0x63, 0x9E, 0x02}},
                     Damage{"NoEndAtAll", Bytes(200, 0x00)},
                     Damage{"DistanceBeforeFirstByte", damagedStream("DistanceBeforeFirstByte")},
                     Damage{"ChunkProducesTooMuch", damagedStream("ChunkProducesTooMuch")},

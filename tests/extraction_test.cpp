@@ -14,7 +14,9 @@ using namespace testarchive;
 const std::string banner = bannerText;
 const std::string own = "C:\\PROG.EXE";
 
-Bytes aText() { return text("The bytes of A.TXT, which its header's unpackedCrc does not describe.\n"); }
+Bytes aText() {
+    return text("The bytes of A.TXT, which its header's unpackedCrc does not describe.\n");
+}
 Bytes readmeText() { return text("README: read me, read me, read me, then read me again.\n"); }
 
 Bytes packedWithWrongCrc(const Bytes& data) {
@@ -29,7 +31,8 @@ Bytes packedWithWrongCrc(const Bytes& data) {
 // (its unpackedCrc wrong) and README.TXT, both method 2.
 Bytes exampleArchive(bool aIsGood = false) {
     Bytes a = aIsGood ? packed(aText()) : packedWithWrongCrc(aText());
-    return archive(Bytes(2000, 0x90), {{"", {}}, {"DOCS\\", {{"A.TXT", a}, {"README.TXT", packed(readmeText())}}}});
+    return archive(Bytes(2000, 0x90),
+                   {{"", {}}, {"DOCS\\", {{"A.TXT", a}, {"README.TXT", packed(readmeText())}}}});
 }
 
 class Run : public testing::Test {
@@ -48,7 +51,8 @@ class Run : public testing::Test {
 
 TEST_F(Run, ExampleRun) {
     EXPECT_EQ(run(" C:\\GAMES", exampleArchive()), 1);
-    EXPECT_EQ(console(), banner + "C:\\GAMES\\DOCS\\A.TXT CRC File Error!\n\r" + "C:\\GAMES\\DOCS\\README.TXT\n\r");
+    EXPECT_EQ(console(), banner + "C:\\GAMES\\DOCS\\A.TXT CRC File Error!\n\r" +
+                             "C:\\GAMES\\DOCS\\README.TXT\n\r");
     EXPECT_EQ(file("C:\\GAMES\\DOCS\\A.TXT"), aText()); // complete on disk all the same
     EXPECT_EQ(file("C:\\GAMES\\DOCS\\README.TXT"), readmeText());
     std::vector<std::string> made = {"C:", "C:\\GAMES", "C:\\GAMES\\DOCS"};
@@ -59,8 +63,12 @@ TEST_F(Run, ExampleSystemCallsForOneFileComeInOrder) {
     run(" C:\\GAMES", exampleArchive());
     std::vector<std::string> calls = script::dos().calls;
     std::vector<std::string> firstFile(calls.begin() + 6, calls.begin() + 12);
-    std::vector<std::string> expect = {"seek 0 2046", "mkdir C:", "mkdir C:\\GAMES", "mkdir C:\\GAMES\\DOCS",
-                                       "create C:\\GAMES\\DOCS\\A.TXT", "read 8"};
+    std::vector<std::string> expect = {"seek 0 2046",
+                                       "mkdir C:",
+                                       "mkdir C:\\GAMES",
+                                       "mkdir C:\\GAMES\\DOCS",
+                                       "create C:\\GAMES\\DOCS\\A.TXT",
+                                       "read 8"};
     EXPECT_EQ(firstFile, expect);
     // The prefix stands for the second file: no more directories.
     auto second = std::find(calls.begin(), calls.end(), "create C:\\GAMES\\DOCS\\README.TXT");
@@ -87,14 +95,17 @@ TEST_P(ExampleVariant, PrintsAndCountsAsDescribed) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExampleVariant,
     testing::Values(
-        Variant{"NamesOnly", " C:\\GAMES -n", false, banner + "A.TXT CRC File Error!\n\rREADME.TXT\n\r", 1},
+        Variant{"NamesOnly", " C:\\GAMES -n", false,
+                banner + "A.TXT CRC File Error!\n\rREADME.TXT\n\r", 1},
         Variant{"OneLineAfterAnError", " C:\\GAMES -l", false,
-                banner + "C:\\GAMES\\DOCS\\A.TXT CRC File Error!\n\rC:\\GAMES\\DOCS\\README.TXT", 1},
+                banner + "C:\\GAMES\\DOCS\\A.TXT CRC File Error!\n\rC:\\GAMES\\DOCS\\README.TXT",
+                1},
         Variant{"OneLineClearsTheLastReport", " C:\\GAMES -l", true,
                 banner + "C:\\GAMES\\DOCS\\A.TXT" + "\r" + std::string(19, ' ') + "\r" +
                     "C:\\GAMES\\DOCS\\README.TXT",
                 2},
-        Variant{"StopOnError", " C:\\GAMES -e", false, banner + "C:\\GAMES\\DOCS\\A.TXT CRC File Error!\n\r", 0},
+        Variant{"StopOnError", " C:\\GAMES -e", false,
+                banner + "C:\\GAMES\\DOCS\\A.TXT CRC File Error!\n\r", 0},
         Variant{"Silent", " C:\\GAMES -s", false, "", 1},
         Variant{"CopyPacked", " C:\\GAMES -c", false,
                 banner + "C:\\GAMES\\DOCS\\A.TXT\n\rC:\\GAMES\\DOCS\\README.TXT\n\r", 2}),
@@ -128,7 +139,8 @@ TEST_F(Run, ExitCodeCountsModulo256) {
 }
 
 TEST_F(Run, TwoSpecificationsMatchingOneFileExtractItTwice) {
-    Bytes a = archive(Bytes(10, 0), {{"", {{"A.TXT", stored(text("a"))}, {"B.DOC", stored(text("b"))}}}});
+    Bytes a =
+        archive(Bytes(10, 0), {{"", {{"A.TXT", stored(text("a"))}, {"B.DOC", stored(text("b"))}}}});
     EXPECT_EQ(run(" OUT A.* *.TXT", a), 2);
     EXPECT_EQ(console(), banner + "OUT\\A.TXT\n\rOUT\\A.TXT\n\r");
     std::vector<std::string> made = {"OUT", "OUT"}; // each pass builds its prefix anew
@@ -136,20 +148,24 @@ TEST_F(Run, TwoSpecificationsMatchingOneFileExtractItTwice) {
 }
 
 TEST_F(Run, SpecificationsTakeTurnsWithOptionsBetween) {
-    Bytes a = archive(Bytes(10, 0), {{"", {{"A.TXT", stored(text("a"))}, {"B.DOC", stored(text("b"))}}},
-                                     {"SUB\\", {{"C.TXT", stored(text("c"))}}}});
+    Bytes a =
+        archive(Bytes(10, 0), {{"", {{"A.TXT", stored(text("a"))}, {"B.DOC", stored(text("b"))}}},
+                               {"SUB\\", {{"C.TXT", stored(text("c"))}}}});
     EXPECT_EQ(run(" OUT b.doc -n *.txt -r", a), 3);
     EXPECT_EQ(console(), banner + "B.DOC\n\rA.TXT\n\rC.TXT\n\r");
 }
 
 TEST_F(Run, NoSpecificationMeansOnePassOverEverything) {
-    Bytes a = archive(Bytes(10, 0), {{"", {{"A.TXT", stored(text("a"))}}}, {"SUB\\", {{"C.TXT", stored(text("c"))}}}});
+    Bytes a = archive(Bytes(10, 0), {{"", {{"A.TXT", stored(text("a"))}}},
+                                     {"SUB\\", {{"C.TXT", stored(text("c"))}}}});
     EXPECT_EQ(run(" OUT", a), 2);
     EXPECT_EQ(console(), banner + "OUT\\A.TXT\n\rOUT\\SUB\\C.TXT\n\r");
 }
 
 TEST_F(Run, SelectedEntryWithoutMatchingFileMakesNoDirectory) {
-    Bytes a = archive(Bytes(10, 0), {{"", {}}, {"SUB\\", {{"C.DOC", stored(text("c"))}}}, {"TWO\\", {{"D.TXT", stored(text("d"))}}}});
+    Bytes a = archive(Bytes(10, 0), {{"", {}},
+                                     {"SUB\\", {{"C.DOC", stored(text("c"))}}},
+                                     {"TWO\\", {{"D.TXT", stored(text("d"))}}}});
     EXPECT_EQ(run(" OUT *.TXT -r", a), 1);
     std::vector<std::string> made = {"OUT", "OUT\\TWO"};
     EXPECT_EQ(script::dos().directoriesMade, made);
@@ -161,12 +177,13 @@ Bytes withMethod(Bytes entry, uint8_t method) {
 }
 
 TEST_F(Run, FailuresAreReportedAndThePassGoesOn) {
-    Bytes a = archive(Bytes(10, 0), {{"", {{"BAD?.TXT", stored(text("x"))}, // create refused
-                                           {"NOTPACK", withMethod(stored(text("y")), 1)},
-                                           {"OK.TXT", stored(text("fine"))}}}});
+    Bytes a = archive(Bytes(10, 0), {{"",
+                                      {{"BAD?.TXT", stored(text("x"))}, // create refused
+                                       {"NOTPACK", withMethod(stored(text("y")), 1)},
+                                       {"OK.TXT", stored(text("fine"))}}}});
     EXPECT_EQ(run(" OUT", a), 1);
-    EXPECT_EQ(console(), banner + "OUT\\BAD?.TXT Open File Error!\n\r" + "OUT\\NOTPACK CRC File Error!\n\r" +
-                             "OUT\\OK.TXT\n\r");
+    EXPECT_EQ(console(), banner + "OUT\\BAD?.TXT Open File Error!\n\r" +
+                             "OUT\\NOTPACK CRC File Error!\n\r" + "OUT\\OK.TXT\n\r");
 }
 
 TEST_F(Run, ReadFailureIsReportedAsRead) {
@@ -179,16 +196,19 @@ TEST_F(Run, ReadFailureIsReportedAsRead) {
 
 TEST_F(Run, WriteFailureIsReportedAsWrite) {
     script::dos().writeFault = {1, true, 0};
-    Bytes a = archive(Bytes(10, 0), {{"", {{"A.TXT", stored(text("a"))}, {"B.TXT", stored(text("b"))}}}});
+    Bytes a =
+        archive(Bytes(10, 0), {{"", {{"A.TXT", stored(text("a"))}, {"B.TXT", stored(text("b"))}}}});
     EXPECT_EQ(run(" OUT", a), 1);
     EXPECT_EQ(console(), banner + "OUT\\A.TXT Write File Error!\n\r" + "OUT\\B.TXT\n\r");
 }
 
 TEST_F(Run, StoredNameLeavingTheDestinationIsRefused) {
-    Bytes a = archive(Bytes(10, 0), {{"..\\", {{"EVIL.TXT", stored(text("e"))}}},
-                                     {"", {{"..|SYS.INI", stored(text("s"))}, {"OK.TXT", stored(text("k"))}}}});
+    Bytes a = archive(Bytes(10, 0),
+                      {{"..\\", {{"EVIL.TXT", stored(text("e"))}}},
+                       {"", {{"..|SYS.INI", stored(text("s"))}, {"OK.TXT", stored(text("k"))}}}});
     EXPECT_EQ(run(" OUT -n", a), 1);
-    EXPECT_EQ(console(), banner + "EVIL.TXT Open File Error!\n\r" + "..\\SYS.INI Open File Error!\n\r" + "OK.TXT\n\r");
+    EXPECT_EQ(console(), banner + "EVIL.TXT Open File Error!\n\r" +
+                             "..\\SYS.INI Open File Error!\n\r" + "OK.TXT\n\r");
     std::vector<std::string> made = {"OUT"};
     EXPECT_EQ(script::dos().directoriesMade, made);
     EXPECT_EQ(script::dos().files.size(), 2u); // the program and OK.TXT
@@ -200,7 +220,8 @@ TEST_F(Run, PathTooLongIsReportedWholeAndNotCreated) {
     std::string dest(20, 'o');
     EXPECT_EQ(run(" " + dest, a), 0);
     std::string upper(20, 'O');
-    EXPECT_EQ(console(), banner + upper + "\\" + std::string(60, 'D') + "\\NAME.TXT Open File Error!\n\r");
+    EXPECT_EQ(console(),
+              banner + upper + "\\" + std::string(60, 'D') + "\\NAME.TXT Open File Error!\n\r");
     EXPECT_TRUE(script::dos().directoriesMade.empty());
 }
 

@@ -37,9 +37,9 @@ TEST(HostPath, DriveIsDroppedAndSeparatorsFold) {
         const char* dos;
         const char* host;
     } cases[] = {
-        {"C:", "."},           {"C:\\", "/"},         {"c:SUB\\A.TXT", "SUB/A.TXT"},
-        {"\\", "/"},           {"A\\\\B//C", "A/B/C"}, {"SUB\\", "SUB"},
-        {"", ""},              {"1:X", "1:X"},         {"..\\UP", "../UP"},
+        {"C:", "."}, {"C:\\", "/"},          {"c:SUB\\A.TXT", "SUB/A.TXT"},
+        {"\\", "/"}, {"A\\\\B//C", "A/B/C"}, {"SUB\\", "SUB"},
+        {"", ""},    {"1:X", "1:X"},         {"..\\UP", "../UP"},
     };
     TempDir t; // relative names are taken from an empty current directory
     std::string back = std::filesystem::current_path();

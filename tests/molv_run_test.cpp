@@ -23,14 +23,18 @@ Bytes molvBytes() {
 }
 
 Bytes aText() { return text("A.TXT holds bytes that its unpackedCrc does not describe.\n"); }
-Bytes readmeText() { return text("Read me, read me, read me: the README of the example archive.\n"); }
+Bytes readmeText() {
+    return text("Read me, read me, read me: the README of the example archive.\n");
+}
 
 Bytes exampleEntries(const Bytes& stub) {
     Method2 bad;
     bad.data = aText();
     bad.stream = teststream::encode(bad.data);
     bad.unpackedCrc = crc16(bad.data) ^ 1;
-    return archive(stub, {{"", {}}, {"DOCS\\", {{"A.TXT", method2(bad)}, {"README.TXT", packed(readmeText())}}}});
+    return archive(
+        stub,
+        {{"", {}}, {"DOCS\\", {{"A.TXT", method2(bad)}, {"README.TXT", packed(readmeText())}}}});
 }
 
 class MolvRun : public testing::Test {
@@ -49,7 +53,8 @@ class MolvRun : public testing::Test {
 TEST_F(MolvRun, ExampleRunWritesBelowTheDestinationAndCountsTheGoodFile) {
     writeFile(dir / "sfx", str(exampleEntries(molvBytes())), true);
     Ran r = run({"games"});
-    EXPECT_EQ(r.out, banner + "GAMES\\DOCS\\A.TXT CRC File Error!\n\r" + "GAMES\\DOCS\\README.TXT\n\r");
+    EXPECT_EQ(r.out,
+              banner + "GAMES\\DOCS\\A.TXT CRC File Error!\n\r" + "GAMES\\DOCS\\README.TXT\n\r");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(readFile(dir / "GAMES/DOCS/README.TXT"), str(readmeText()));
     EXPECT_EQ(readFile(dir / "GAMES/DOCS/A.TXT"), str(aText()));
@@ -63,7 +68,8 @@ TEST_F(MolvRun, ExistingLowerCaseFoldersAreUsed) {
     Ran r = run({dir.path() + "/out", "docs\\readme.*", "-n"});
     EXPECT_EQ(r.out, banner + "README.TXT\n\r");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(listTree(dir / "out"), std::vector<std::string>{"docs/readme.txt=" + std::to_string(readmeText().size())});
+    EXPECT_EQ(listTree(dir / "out"),
+              std::vector<std::string>{"docs/readme.txt=" + std::to_string(readmeText().size())});
 }
 
 TEST_F(MolvRun, WithoutAnArchiveOnlyTheBannerIsPrinted) {
@@ -96,7 +102,8 @@ TEST_F(MolvRun, PathThroughARegularFileCannotBeOpened) {
     place({{"", {{"A.TXT", stored(text("a"))}, {"B.TXT", stored(text("b"))}}}});
     writeFile(dir / "plain", "a regular file");
     Ran r = run({"plain\\sub"});
-    EXPECT_EQ(r.out, banner + "PLAIN\\SUB\\A.TXT Open File Error!\n\r" + "PLAIN\\SUB\\B.TXT Open File Error!\n\r");
+    EXPECT_EQ(r.out, banner + "PLAIN\\SUB\\A.TXT Open File Error!\n\r" +
+                         "PLAIN\\SUB\\B.TXT Open File Error!\n\r");
     EXPECT_EQ(r.exitCode, 0);
 }
 
@@ -109,7 +116,12 @@ TEST_F(MolvRun, FullDeviceFailsTheWrite) {
 }
 
 TEST_F(MolvRun, ArchiveIsNeverOverwrittenByItsOwnContents) {
-    place({{"", {{"SFX", stored(text("would destroy the archive")), }, {"OK.TXT", stored(text("ok"))}}}});
+    place({{"",
+            {{
+                 "SFX",
+                 stored(text("would destroy the archive")),
+             },
+             {"OK.TXT", stored(text("ok"))}}}});
     std::string before = readFile(dir / "sfx");
     Ran r = run({});
     EXPECT_EQ(r.out, banner + "SFX Open File Error!\n\r" + "OK.TXT\n\r");
@@ -122,10 +134,13 @@ TEST_F(MolvRun, StoredNamesCannotLeaveTheDestination) {
            {"SUB\\", {{"..|..|ROOT.TXT", stored(text("r"))}, {"IN.TXT", stored(text("i"))}}}});
     mkdir((dir / "dest").c_str(), 0755);
     Ran r = run({"dest"});
-    EXPECT_EQ(r.out, banner + "DEST\\..\\ESCAPE.TXT Open File Error!\n\r" + "DEST\\SUB\\..\\..\\ROOT.TXT Open File Error!\n\r" +
+    EXPECT_EQ(r.out, banner + "DEST\\..\\ESCAPE.TXT Open File Error!\n\r" +
+                         "DEST\\SUB\\..\\..\\ROOT.TXT Open File Error!\n\r" +
                          "DEST\\SUB\\IN.TXT\n\r");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(listTree(dir.path()), (std::vector<std::string>{"dest/SUB/IN.TXT=1", "sfx=" + std::to_string(readFile(dir / "sfx").size())}));
+    EXPECT_EQ(listTree(dir.path()),
+              (std::vector<std::string>{"dest/SUB/IN.TXT=1",
+                                        "sfx=" + std::to_string(readFile(dir / "sfx").size())}));
 }
 
 TEST_F(MolvRun, ReaderGoingAwayDoesNotStopTheExtraction) {

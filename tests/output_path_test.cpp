@@ -58,14 +58,17 @@ TEST_P(OutputPath, BuildsThePathAndItsDirectories) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputPath,
-    testing::Values(PathCase{"", "", "README.TXT", ""}, PathCase{"", "SUB\\", "SUB\\README.TXT", "SUB;"},
+    testing::Values(PathCase{"", "", "README.TXT", ""},
+                    PathCase{"", "SUB\\", "SUB\\README.TXT", "SUB;"},
                     PathCase{"", "A\\B\\", "A\\B\\README.TXT", "A;A\\B;"},
                     PathCase{"out", "", "OUT\\README.TXT", "OUT;"},
                     PathCase{"out", "SUB\\", "OUT\\SUB\\README.TXT", "OUT;OUT\\SUB;"},
                     PathCase{"OUT\\", "SUB\\", "OUT\\SUB\\README.TXT", "OUT;OUT\\SUB;"},
-                    PathCase{"C:", "", "C:README.TXT", ""}, PathCase{"C:", "SUB\\", "C:SUB\\README.TXT", "C:SUB;"},
+                    PathCase{"C:", "", "C:README.TXT", ""},
+                    PathCase{"C:", "SUB\\", "C:SUB\\README.TXT", "C:SUB;"},
                     PathCase{"C:\\", "SUB\\", "C:\\SUB\\README.TXT", "C:;C:\\SUB;"},
-                    PathCase{"c:\\out", "SUB\\", "C:\\OUT\\SUB\\README.TXT", "C:;C:\\OUT;C:\\OUT\\SUB;"},
+                    PathCase{"c:\\out", "SUB\\", "C:\\OUT\\SUB\\README.TXT",
+                             "C:;C:\\OUT;C:\\OUT\\SUB;"},
                     PathCase{"\\", "SUB\\", "\\SUB\\README.TXT", ";\\SUB;"},
                     PathCase{"\\", "", "\\README.TXT", ";"},
                     PathCase{"..\\up", "", "..\\UP\\README.TXT", "..;..\\UP;"}));
@@ -86,20 +89,17 @@ TEST_P(StoredPartLeavingTheDestination, IsRefused) {
     if (!c.prefixMakesDirectories) EXPECT_EQ(f.made(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StoredPartLeavingTheDestination,
-                         testing::Values(RefusedCase{"..\\", "A.TXT", false},
-                                         RefusedCase{"SUB\\..\\..\\", "A.TXT", false},
-                                         RefusedCase{"\\ETC\\", "A.TXT", false},
-                                         RefusedCase{"SUB\\\\", "A.TXT", false},
-                                         RefusedCase{".\\", "A.TXT", false},
-                                         RefusedCase{"..|", "A.TXT", false},
-                                         RefusedCase{"C:\\", "A.TXT", false},
-                                         RefusedCase{"A/B\\", "A.TXT", false},
-                                         RefusedCase{"", "..", true}, RefusedCase{"", ".", true},
-                                         RefusedCase{"", "..|PASSWD", true},
-                                         RefusedCase{"SUB\\", "..\\A", true},
-                                         RefusedCase{"", "C:A", true}, RefusedCase{"", "A/B", true},
-                                         RefusedCase{"..", "\\A", true}, RefusedCase{"SUB\\", "A\\", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredPartLeavingTheDestination,
+    testing::Values(RefusedCase{"..\\", "A.TXT", false},
+                    RefusedCase{"SUB\\..\\..\\", "A.TXT", false},
+                    RefusedCase{"\\ETC\\", "A.TXT", false}, RefusedCase{"SUB\\\\", "A.TXT", false},
+                    RefusedCase{".\\", "A.TXT", false}, RefusedCase{"..|", "A.TXT", false},
+                    RefusedCase{"C:\\", "A.TXT", false}, RefusedCase{"A/B\\", "A.TXT", false},
+                    RefusedCase{"", "..", true}, RefusedCase{"", ".", true},
+                    RefusedCase{"", "..|PASSWD", true}, RefusedCase{"SUB\\", "..\\A", true},
+                    RefusedCase{"", "C:A", true}, RefusedCase{"", "A/B", true},
+                    RefusedCase{"..", "\\A", true}, RefusedCase{"SUB\\", "A\\", true}));
 
 TEST(OutputPath, DotsInsideNamesAreFine) {
     Fixture f("out", "V1.2\\...X\\", "..A");

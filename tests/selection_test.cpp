@@ -39,10 +39,12 @@ TEST(UpcaseCopy, CopiesUpToTheFirstByteNotAboveBlank) {
         std::vector<uint8_t> from;
         std::vector<uint8_t> copied;
     } cases[] = {
-        {{'r', 'e', 'a', 'd', 'm', 'e', '.', 't', 'x', 't', ' ', 'x'}, {'R', 'E', 'A', 'D', 'M', 'E', '.', 'T', 'X', 'T'}},
+        {{'r', 'e', 'a', 'd', 'm', 'e', '.', 't', 'x', 't', ' ', 'x'},
+         {'R', 'E', 'A', 'D', 'M', 'E', '.', 'T', 'X', 'T'}},
         {{0x0D, 'a'}, {}},
         {{'a', 'b', 0x09, 'c'}, {'A', 'B'}},
-        {{0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0x80, 0x81, 0xFF, 0x00}, {0x5B, 0x5C, 0x5D, 0x5E, 0x5F, 0x60, 0x61, 0xDF}},
+        {{0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0x80, 0x81, 0xFF, 0x00},
+         {0x5B, 0x5C, 0x5D, 0x5E, 0x5F, 0x60, 0x61, 0xDF}},
         {{'A', 0x21, '~', 0x20}, {'A', 0x21, 0x5E}},
     };
     for (const Case& c : cases) {
@@ -71,9 +73,12 @@ TEST(PrepareSpec, SplitsAtTheLastBackslash) {
         int nameStart;
         bool nameEmpty;
     } cases[] = {
-        {"sub\\*.txt", "SUB\\*.TXT", 4, false}, {"A\\B\\C.D", "A\\B\\C.D", 4, false},
-        {"*.TXT", "*.TXT", 0, false},           {"ABC\\", "ABC\\", 4, true},
-        {"\\", "\\", 1, true},                  {"", "", 0, true},
+        {"sub\\*.txt", "SUB\\*.TXT", 4, false},
+        {"A\\B\\C.D", "A\\B\\C.D", 4, false},
+        {"*.TXT", "*.TXT", 0, false},
+        {"ABC\\", "ABC\\", 4, true},
+        {"\\", "\\", 1, true},
+        {"", "", 0, true},
         {"a|*.*", "A\\*.*", 2, false},
     };
     for (const auto& c : cases) {
@@ -101,16 +106,14 @@ TEST_P(SelectDirectory, SelectsTheEntriesOfTheTable) {
     EXPECT_EQ(got, c.selected) << "spec \"" << c.spec << "\" -r " << c.recurse;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SelectDirectory,
-                         testing::Values(SelectCase{"", false, "yyyy"}, SelectCase{"", true, "yyyy"},
-                                         SelectCase{"SUB\\", false, "yyyy"},
-                                         SelectCase{"*.TXT", false, "ynnn"},
-                                         SelectCase{"*.TXT", true, "yyyy"},
-                                         SelectCase{"sub\\*.txt", false, "nynn"},
-                                         SelectCase{"sub\\*.txt", true, "nyyn"},
-                                         SelectCase{"SUB\\DEEP\\A", false, "nnyn"},
-                                         SelectCase{"SU\\A", true, "nnnn"},
-                                         SelectCase{"\\A", true, "nnnn"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelectDirectory,
+    testing::Values(SelectCase{"", false, "yyyy"}, SelectCase{"", true, "yyyy"},
+                    SelectCase{"SUB\\", false, "yyyy"}, SelectCase{"*.TXT", false, "ynnn"},
+                    SelectCase{"*.TXT", true, "yyyy"}, SelectCase{"sub\\*.txt", false, "nynn"},
+                    SelectCase{"sub\\*.txt", true, "nyyn"},
+                    SelectCase{"SUB\\DEEP\\A", false, "nnyn"}, SelectCase{"SU\\A", true, "nnnn"},
+                    SelectCase{"\\A", true, "nnnn"}));
 
 struct MatchCase {
     const char* pattern;

@@ -164,8 +164,10 @@ TEST_P(UnpackCrc, ComparesAfterTheWholeOutputIsWritten) {
     if (GetParam().packedWrong) m.packedCrc = crc16(m.stream) ^ 1;
     if (GetParam().unpackedWrong) m.unpackedCrc = crc16(m.data) ^ 1;
     UnpackResult r = unpack(method2(m));
-    if (GetParam().status == 1) EXPECT_TRUE(r.success);
-    else expectFailure(r, UnpackStatus(GetParam().status));
+    if (GetParam().status == 1)
+        EXPECT_TRUE(r.success);
+    else
+        expectFailure(r, UnpackStatus(GetParam().status));
     EXPECT_EQ(out(), m.data);
 }
 
@@ -206,8 +208,7 @@ TEST_F(Unpack, LongStreamIsReadAsOnePieceAndOneRefill) {
     UnpackResult r = unpack(method2(m));
     EXPECT_TRUE(r.success);
     EXPECT_EQ(out(), m.data);
-    std::vector<std::string> expect = {"read 8", "read 10", "read 61440",
-                                       "read 8560"};
+    std::vector<std::string> expect = {"read 8", "read 10", "read 61440", "read 8560"};
     EXPECT_EQ(calls("read"), expect);
 }
 

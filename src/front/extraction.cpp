@@ -73,8 +73,7 @@ bool extractionPass(RunState& run) {
 
 bool extractArchive(RunState& run) {
     if (!locateArchive(run) || !loadDirectory(run)) return false;
-    while (extractionPass(run) && nextSpecWord(run)) {
-    }
+    while (extractionPass(run) && nextSpecWord(run)) {}
     return true;
 }
 

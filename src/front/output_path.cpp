@@ -61,8 +61,8 @@ void buildOutputPrefix(RunState& run) {
         path[n++] = '\\';
         path[n] = 0;
     }
-    uint16_t count = upcaseCopy(run.directoryBuffer, run.pendingDirectory, path + n,
-                                uint16_t(pathChars - n));
+    uint16_t count =
+        upcaseCopy(run.directoryBuffer, run.pendingDirectory, path + n, uint16_t(pathChars - n));
     if (count == copyTooLong) return;
     uint8_t end = uint8_t(n + count);
     run.storedStart = uint8_t(n);
@@ -87,7 +87,8 @@ PathState appendFileName(RunState& run, uint16_t fileName) {
                                 uint16_t(pathChars - run.prefixEnd));
     if (count == copyTooLong) return pathTooLong;
     if (run.prefixState == pathRefused) return pathRefused;
-    bool safe = componentsSafe(run.outputPath, run.storedStart, uint8_t(run.prefixEnd + count), true);
+    bool safe =
+        componentsSafe(run.outputPath, run.storedStart, uint8_t(run.prefixEnd + count), true);
     return safe ? pathUsable : pathRefused;
 }
 

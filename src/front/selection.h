@@ -11,8 +11,7 @@ const uint16_t copyTooLong = 0xFFFF;
 // the first byte not above 0x20, which becomes a NUL; the result is the count
 // copied before it. At most `room` bytes are copied: a longer text leaves
 // to[room] a NUL and answers copyTooLong.
-template <class Source>
-uint16_t upcaseCopy(Source from, uint16_t pos, uint8_t* to, uint16_t room) {
+template <class Source> uint16_t upcaseCopy(Source from, uint16_t pos, uint8_t* to, uint16_t room) {
     for (uint16_t n = 0;; n++) {
         uint8_t c = from[uint16_t(pos + n)];
         if (c >= 0x61) c = uint8_t(c - 0x20);

@@ -8,12 +8,8 @@ namespace pack {
 
 namespace {
 
-uint32_t get32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-}
-uint16_t get16(const uint8_t* p) {
-    return uint16_t(p[0] << 8 | p[1]);
-}
+uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+uint16_t get16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 } // namespace
 

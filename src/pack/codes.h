@@ -36,21 +36,15 @@ const Code length2Code = {0b110, 3};
 const Code lengthByteCode = {0b1111, 4};  // then a length byte: 0 ends the chunk, else length - 8
 const Code literalRunCode = {0b10111, 5}; // then four bits (length / 4 - 3) and the bytes
 
-inline int offsetHigh(int distance) {
-    return (distance - 1) >> 8;
-}
+inline int offsetHigh(int distance) { return (distance - 1) >> 8; }
 
 // Costs in bits: code bits plus eight for every data byte. The stream's size
 // is ceil((2 + total) / 8) bytes, so the cheapest parse in these units is the
 // shortest stream.
-inline int offsetCost(int distance) {
-    return offsetCodes[offsetHigh(distance)].count + 8;
-}
+inline int offsetCost(int distance) { return offsetCodes[offsetHigh(distance)].count + 8; }
 const int literalCost = 1 + 8;
 const int length2Cost = 3 + 8;
-inline int runCost(int length) {
-    return 5 + 4 + 8 * length;
-}
+inline int runCost(int length) { return 5 + 4 + 8 * length; }
 inline int shortMatchCost(int length, int distance) {
     return shortLengthCodes[length].count + offsetCost(distance);
 }

@@ -5,9 +5,7 @@ namespace pack {
 namespace {
 
 // Bits a match saves over coding its bytes as literals.
-int saving(Match m) {
-    return m.length * literalCost - matchCost(m.length, m.distance);
-}
+int saving(Match m) { return m.length * literalCost - matchCost(m.length, m.distance); }
 
 void flushLiterals(size_t& from, size_t to, std::vector<Token>& out) {
     while (from < to) {

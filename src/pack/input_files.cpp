@@ -14,9 +14,7 @@
 
 namespace pack {
 
-std::string systemError(const std::string& what) {
-    return what + ": " + std::strerror(errno);
-}
+std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 namespace {
 

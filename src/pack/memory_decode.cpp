@@ -7,9 +7,7 @@
 
 namespace pack {
 
-MemoryDecoder::MemoryDecoder() : input_(65536), window_(65536) {
-    buildCrc16Table(table_);
-}
+MemoryDecoder::MemoryDecoder() : input_(65536), window_(65536) { buildCrc16Table(table_); }
 
 DecodedStream MemoryDecoder::decode(const uint8_t* stream, size_t size,
                                     const std::function<void(const uint8_t*, size_t)>& sink) {

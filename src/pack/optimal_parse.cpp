@@ -35,9 +35,7 @@ const int longStart = 9; // lengths from here on cost the same within a distance
 const int batch = 64;    // positions searched at a time, ahead of their parse
 
 // Within a class every long length costs the same; the costs of the classes.
-int classCost(int c) {
-    return longLengthCost + offsetCost(classLimit[c]);
-}
+int classCost(int c) { return longLengthCost + offsetCost(classLimit[c]); }
 
 } // namespace
 

@@ -40,7 +40,8 @@ constexpr uint64_t xPowerModP(int n) { // x^n mod x^16 + x^15 + x^2 + 1, reflect
 }
 
 __attribute__((target("pclmul,sse2"))) inline __m128i fold(__m128i x, __m128i k, __m128i d) {
-    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), d);
+    return _mm_xor_si128(
+        _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), d);
 }
 
 __attribute__((target("pclmul,sse2"))) uint16_t crcClmul(const Crc16Table& table, uint16_t crc,

@@ -106,7 +106,8 @@ template <class OnChunkEnd> DecodeEnd decodeChunks(DecodeStream& s, OnChunkEnd& 
                         }
                         uint32_t n = (v + 3) * 4;
                         if (op + n > olimit || ip + n > iend) goto damaged;
-                        for (uint32_t k = 0; k < n; k++) out[uint16_t(op + k)] = in[uint16_t(ip + k)];
+                        for (uint32_t k = 0; k < n; k++)
+                            out[uint16_t(op + k)] = in[uint16_t(ip + k)];
                         op += n;
                         ip += n;
                         continue;

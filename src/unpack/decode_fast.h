@@ -62,7 +62,7 @@ inline FastStop decodeFast(const uint8_t* ib, uint32_t& ipos, uint32_t iend, uin
         uint32_t rest_ = (left - codeBits) & 7;                                                    \
         uint32_t marker_ = empty >> rest_;                                                         \
         ip += (codeBits - left + 7) >> 3;                                                          \
-        cb = ((peek) << codeBits & (0u - marker_)) | marker_;                                     \
+        cb = ((peek) << codeBits & (0u - marker_)) | marker_;                                      \
     } while (0)
 
     while (ip <= ilast && op <= olast) {
@@ -86,7 +86,7 @@ inline FastStop decodeFast(const uint8_t* ib, uint32_t& ipos, uint32_t iend, uin
 
         uint32_t left = 31 - uint32_t(__builtin_ctz(cb));
         uint32_t next = __builtin_expect(skip <= 6, 1) ? uint32_t(ahead << (8 * skip) >> 48)
-                                                        : uint32_t(ip[0]) << 8 | ip[1];
+                                                       : uint32_t(ip[0]) << 8 | ip[1];
         uint32_t peek = (cb & (cb - 1)) | next << (16 - left);
         uint32_t e = decodeTable.entry[peek >> (32 - decodeTableBits)];
         uint32_t codeBits = entryCodeBits(e);

@@ -39,7 +39,8 @@ Step readPiece(Unpack& u, uint16_t p, uint16_t* count) {
     uint16_t got;
     if (!dosRead(u.archive, u.work->inputBuffer, p, uint16_t(n), &got) || got != n) return stopRead;
     u.bytesToRead -= n;
-    if (u.crcs) u.readCrc = crc16Update(u.work->crcTable, u.readCrc, u.work->inputBuffer, p, uint16_t(n));
+    if (u.crcs)
+        u.readCrc = crc16Update(u.work->crcTable, u.readCrc, u.work->inputBuffer, p, uint16_t(n));
     return goOn;
 }
 

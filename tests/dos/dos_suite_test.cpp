@@ -26,12 +26,8 @@ namespace {
 using namespace testarchive;
 namespace fs = std::filesystem;
 
-std::string str(const Bytes& b) {
-    return std::string(b.begin(), b.end());
-}
-Bytes bytesOf(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
+std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // Deterministic contents: text of a small vocabulary (matches of every
 // length and distance), and noise that no match shortens.
@@ -168,12 +164,8 @@ struct DosCase {
     std::string korvalLevel = "";  // SFX.EXE made by `korval a` at this level instead
 };
 
-std::string caseName(const testing::TestParamInfo<DosCase>& info) {
-    return info.param.name;
-}
-void PrintTo(const DosCase& c, std::ostream* os) {
-    *os << c.name << ": SFX.EXE " << c.args;
-}
+std::string caseName(const testing::TestParamInfo<DosCase>& info) { return info.param.name; }
+void PrintTo(const DosCase& c, std::ostream* os) { *os << c.name << ": SFX.EXE " << c.args; }
 
 const std::vector<DosCase> cases = {
     {"EXAMPLE", example, "games"},

@@ -39,9 +39,7 @@ Bytes randomBytes(size_t n, uint32_t seed, int alphabet) {
     return b;
 }
 
-Bytes text(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 Bytes repeat(const Bytes& b, size_t times) {
     Bytes r;

@@ -21,18 +21,10 @@ Bytes write(const std::vector<Step>& steps, const Bytes& runBytes = Bytes(72, 0x
     pack::StreamWriter w;
     for (const Step& s : steps) {
         switch (s.kind) {
-        case Step::literal:
-            w.literal(uint8_t(s.a));
-            break;
-        case Step::run:
-            w.literalRun(runBytes.data(), s.a);
-            break;
-        case Step::match:
-            w.match(s.a, s.b);
-            break;
-        case Step::chunkEnd:
-            w.chunkEnd(s.a != 0);
-            break;
+        case Step::literal: w.literal(uint8_t(s.a)); break;
+        case Step::run: w.literalRun(runBytes.data(), s.a); break;
+        case Step::match: w.match(s.a, s.b); break;
+        case Step::chunkEnd: w.chunkEnd(s.a != 0); break;
         }
     }
     return w.bytes();
@@ -112,9 +104,7 @@ TEST(StreamWriter, AgreesWithTheBitByBitWriter) {
                 t.match(len, dist);
                 break;
             }
-            default:
-                steps.push_back(more);
-                t.chunkEnd(true);
+            default: steps.push_back(more); t.chunkEnd(true);
             }
         }
         steps.push_back(last);

@@ -82,7 +82,7 @@ bool dosCreate(const uint8_t* path, uint16_t* handle) {
     std::string name(reinterpret_cast<const char*>(path));
     state.calls.push_back("create " + name);
     for (const std::string& d : state.directoriesMade)
-        if (name == d) return false; // a directory of that name
+        if (name == d) return false;                       // a directory of that name
     if (name.find('?') != std::string::npos) return false; // stands for a name DOS refuses
     state.files[name].clear();
     *handle = script::nextHandle++;

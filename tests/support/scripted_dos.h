@@ -25,7 +25,8 @@ struct Dos {
     std::map<std::string, Bytes> files; // by the name the program uses
     std::vector<std::string> directoriesMade;
     std::string console;
-    std::vector<std::string> calls; // "open NAME", "create NAME", "seek O N", "read N", "write N", "mkdir P", "close"
+    std::vector<std::string>
+        calls; // "open NAME", "create NAME", "seek O N", "read N", "write N", "mkdir P", "close"
     Fault readFault, writeFault;
     int reads = 0, writes = 0;
 };

@@ -1,8 +1,8 @@
 #include "support/test_archive.h"
 
-#include "support/test_stream.h"
 #include "pack/archive_format.h"
 #include "pack/crc.h"
+#include "support/test_stream.h"
 
 namespace testarchive {
 

@@ -78,9 +78,8 @@ Bytes encode(const Bytes& data, int chunkOutput) {
     options.chunkSize = chunkOutput;
     options.threads = 1;
     Bytes stream;
-    pack::encodeMethod2(data.data(), data.size(), options, [&](const uint8_t* b, size_t n) {
-        stream.insert(stream.end(), b, b + n);
-    });
+    pack::encodeMethod2(data.data(), data.size(), options,
+                        [&](const uint8_t* b, size_t n) { stream.insert(stream.end(), b, b + n); });
     return stream;
 }
 

@@ -31,13 +31,9 @@ uint16_t nearSegment() {
     return s;
 }
 
-DosRegisters call(uint16_t ax) {
-    return {ax, 0, 0, 0, 0, 0, nearSegment()};
-}
+DosRegisters call(uint16_t ax) { return {ax, 0, 0, 0, 0, 0, nearSegment()}; }
 
-uint16_t offsetOf(const uint8_t* p) {
-    return uint16_t(uintptr_t(p));
-}
+uint16_t offsetOf(const uint8_t* p) { return uint16_t(uintptr_t(p)); }
 
 uint16_t bufferSegment(uint16_t n) {
     return uint16_t(nearSegment() + (uintptr_t(__near_end) >> 4) + n * 0x1000);
@@ -205,9 +201,7 @@ void dosEndProgram(uint8_t exitCode) {
     __builtin_unreachable();
 }
 
-uint8_t* dosCommandTail() {
-    return reinterpret_cast<uint8_t*>(uintptr_t(0x80));
-}
+uint8_t* dosCommandTail() { return reinterpret_cast<uint8_t*>(uintptr_t(0x80)); }
 
 uint8_t dosEnvironmentByte(uint16_t pos) {
     uint16_t segment = *reinterpret_cast<const uint16_t*>(uintptr_t(0x2C));
@@ -224,16 +218,8 @@ uint8_t dosEnvironmentByte(uint16_t pos) {
     return c;
 }
 
-DirectoryView dosDirectoryBuffer() {
-    return {bufferSegment(0)};
-}
-InputView dosInputBuffer() {
-    return {bufferSegment(1)};
-}
-WindowView dosOutputWindow() {
-    return {bufferSegment(2)};
-}
+DirectoryView dosDirectoryBuffer() { return {bufferSegment(0)}; }
+InputView dosInputBuffer() { return {bufferSegment(1)}; }
+WindowView dosOutputWindow() { return {bufferSegment(2)}; }
 
-void dosStart() {
-    runExtractor(run);
-}
+void dosStart() { runExtractor(run); }

@@ -87,8 +87,7 @@ const char* hostExecutablePath() {
 }
 
 void dosDisplayChar(uint8_t c) {
-    while (write(STDOUT_FILENO, &c, 1) < 0 && errno == EINTR) {
-    }
+    while (write(STDOUT_FILENO, &c, 1) < 0 && errno == EINTR) {}
 }
 
 uint8_t dosMajorVersion() { return 5; }
@@ -140,8 +139,10 @@ bool dosWrite(uint16_t handle, BufferView buffer, uint16_t pos, uint16_t count, 
 
 void dosSeek(uint16_t handle, SeekOrigin origin, int32_t offset) {
     // From the start the offset counts as unsigned, as DOS takes it.
-    if (origin == seekFromStart) lseek(handle, off_t(uint32_t(offset)), SEEK_SET);
-    else lseek(handle, off_t(offset), SEEK_END);
+    if (origin == seekFromStart)
+        lseek(handle, off_t(uint32_t(offset)), SEEK_SET);
+    else
+        lseek(handle, off_t(offset), SEEK_END);
 }
 
 void dosClose(uint16_t handle) { close(handle); }
