@@ -53,7 +53,7 @@ bool korvalDecode(const Packed& p) {
             std::memcpy(output.data() + at, b, n);
             at += n;
         });
-    return d.end == streamEnded && at == p.original->size();
+    return d.end == unpack::streamEnded && at == p.original->size();
 }
 
 bool inflate(const Packed& p) {

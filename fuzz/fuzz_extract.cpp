@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     script::setCommandTail(" " + tail);
     size_t skip = size ? 1 + tailLength : 0;
     script::dos().files["C:\\PROG.EXE"].assign(data + skip, data + size);
-    RunState run{};
+    front::RunState run{};
     script::runExtractor(run);
     return 0;
 }

@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint16_t in, out;
     if (!dosOpen({names}, 0, &in) || !dosCreate(reinterpret_cast<const uint8_t*>("OUT"), &out))
         return 0;
-    UnpackWorkArea work;
+    unpack::UnpackWorkArea work;
     work.inputBuffer = dosInputBuffer();
     work.outputWindow = dosOutputWindow();
-    unpackFile(in, out, work, size > 0 && data[0] & 1);
+    unpack::unpackFile(in, out, work, size > 0 && data[0] & 1);
     return 0;
 }

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace front;
+
 using Bytes = std::vector<uint8_t>;
 
 // The example archive's header and directory: a root entry without files and

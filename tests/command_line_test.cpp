@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace front;
+
 struct Parsed {
     std::string destination, spec;  // the words at destinationWord and specWord
     std::string flags;              // letters of the options set, in "celnrs" order

@@ -6,6 +6,8 @@
 
 namespace {
 
+using namespace front;
+
 class Console : public testing::Test {
   protected:
     void SetUp() override { script::reset(); }

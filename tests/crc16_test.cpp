@@ -4,6 +4,8 @@
 
 namespace {
 
+using namespace unpack;
+
 TEST(Crc16, CheckValueOfTheCatalogue) {
     Crc16Table t;
     buildCrc16Table(t);

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace unpack;
+
 using Bytes = std::vector<uint8_t>;
 
 struct Decoded {

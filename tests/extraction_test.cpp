@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace front;
+
 using namespace testarchive;
 
 const std::string banner = bannerText;

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace front;
+
 using namespace testarchive;
 
 const std::string banner = bannerText;

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace front;
+
 struct Fixture {
     uint8_t tail[256];
     uint8_t dir[65536];

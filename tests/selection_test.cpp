@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace front;
+
 // A run whose tail holds `spec` as its file specification and whose
 // directory buffer holds `names` as NUL-terminated strings from offset 8.
 struct Fixture {

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace front;
+
 using namespace testarchive;
 
 const std::string banner = bannerText;

@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace unpack;
+
 using namespace testarchive;
 
 Bytes randomBytes(size_t n, uint32_t seed) {

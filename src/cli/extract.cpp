@@ -28,7 +28,7 @@ const char extractHelp[] =
     "options (before ARCHIVE):\n"
     "  -q    print nothing but errors\n";
 
-RunState run;
+front::RunState run;
 
 } // namespace
 
@@ -66,10 +66,10 @@ int extractCommand(const Args& args) {
                           "command line");
     char full[PATH_MAX];
     hostSetOwnPath(realpath(archive.c_str(), full) ? full : archive.c_str());
-    startRun(run);
+    front::startRun(run);
     if (quiet) run.options.silent = true;
     std::fflush(stdout);
-    if (!extractArchive(run)) throw pack::Error(archive + ": not an archive");
+    if (!front::extractArchive(run)) throw pack::Error(archive + ": not an archive");
     if (run.anyFailed) throw pack::Error(archive + ": some files could not be extracted");
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "front/archive_directory.h"
 
+namespace front {
+
 const uint8_t defaultOwnName[13] = "MOLV.EXE";
 
 namespace {
@@ -100,3 +102,5 @@ bool directoryIsWellFormed(DirectoryView dir, uint16_t dirSize) {
     }
     return true;
 }
+
+} // namespace front

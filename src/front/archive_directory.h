@@ -6,6 +6,8 @@
 #include "dos/dos.h"
 #include "front/run_state.h"
 
+namespace front {
+
 // The name opened when the system cannot give the program's own path.
 extern const uint8_t defaultOwnName[13];
 
@@ -53,3 +55,5 @@ inline FileRecord readRecord(const RunState& run, uint16_t record) {
     uint16_t behind = behindString(run.directoryBuffer, record);
     return {record, read32(run.directoryBuffer, behind), uint16_t(behind + 4)};
 }
+
+} // namespace front

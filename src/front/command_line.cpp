@@ -1,5 +1,7 @@
 #include "front/command_line.h"
 
+namespace front {
+
 namespace {
 
 const uint8_t cr = 0x0D;
@@ -70,3 +72,5 @@ bool nextSpecWord(RunState& run) {
     run.specWord = at.pos;
     return true;
 }
+
+} // namespace front

@@ -4,6 +4,8 @@
 
 #include "front/run_state.h"
 
+namespace front {
+
 // A position in the command tail, and whether its byte is the closing CR.
 struct TailPos {
     uint8_t pos;
@@ -17,3 +19,5 @@ TailPos skipWord(const RunState& run, uint8_t pos);
 void parseCommandTail(RunState& run);
 // Moves specWord to the next file specification; false when none is left.
 bool nextSpecWord(RunState& run);
+
+} // namespace front

@@ -2,6 +2,8 @@
 
 #include "dos/dos.h"
 
+namespace front {
+
 const char bannerText[] = "KORVAL SFX 2.18 self-extracting archive\r\n\n";
 const char reportDoneText[] = "\n\r";
 const char openFailedText[] = " Open";
@@ -32,3 +34,5 @@ void clearLine(RunState& run) {
     for (; n != 0; n--) putChar(run, ' ');
     putCR(run);
 }
+
+} // namespace front

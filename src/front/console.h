@@ -4,6 +4,8 @@
 
 #include "front/run_state.h"
 
+namespace front {
+
 extern const char bannerText[];
 extern const char reportDoneText[];  // after a file extracted without error
 extern const char openFailedText[];  // the output file could not be created
@@ -18,3 +20,5 @@ void putString(RunState& run, const uint8_t* text);
 void putCR(RunState& run);
 // Erases what was written since the last control character.
 void clearLine(RunState& run);
+
+} // namespace front

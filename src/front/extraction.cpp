@@ -7,12 +7,14 @@
 #include "front/output_path.h"
 #include "front/selection.h"
 
+namespace front {
+
 namespace {
 
-const char* failureWord(UnpackStatus status) {
+const char* failureWord(unpack::UnpackStatus status) {
     switch (status) {
-    case readFailed: return readFailedText;
-    case writeFailed: return writeFailedText;
+    case unpack::readFailed: return readFailedText;
+    case unpack::writeFailed: return writeFailedText;
     default: return crcFailedText;
     }
 }
@@ -35,9 +37,10 @@ bool extractFile(RunState& run, uint16_t fileName) {
     const char* word = openFailedText;
     uint16_t output;
     if (path == pathUsable && dosCreate(run.outputPath, &output)) {
-        UnpackResult r = unpackFile(run.archiveHandle, output, run.unpack, run.options.copyPacked);
+        unpack::UnpackResult r =
+            unpack::unpackFile(run.archiveHandle, output, run.unpack, run.options.copyPacked);
         run.directoryBuffer.reach(); // unpackFile reached the input buffer in its place
-        word = r.success ? nullptr : failureWord(unpackStatus(r));
+        word = r.success ? nullptr : failureWord(unpack::unpackStatus(r));
         if (r.success) run.filesExtracted++;
         dosClose(output);
     }
@@ -83,3 +86,5 @@ void runExtractor(RunState& run) {
     extractArchive(run);
     dosEndProgram(run.filesExtracted);
 }
+
+} // namespace front

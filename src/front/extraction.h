@@ -5,6 +5,8 @@
 
 #include "front/run_state.h"
 
+namespace front {
+
 // Points the run at the system's command tail and buffers, and parses the tail.
 void startRun(RunState& run);
 // Start-up and every pass; false when start-up failed. The count of files
@@ -13,3 +15,5 @@ bool extractArchive(RunState& run);
 bool extractionPass(RunState& run);
 bool extractFile(RunState& run, uint16_t fileName);
 [[noreturn]] void runExtractor(RunState& run);
+
+} // namespace front

@@ -4,6 +4,8 @@
 #include "front/console.h"
 #include "front/selection.h"
 
+namespace front {
+
 namespace {
 
 const uint8_t pathChars = outputPathSize - 1;
@@ -105,3 +107,5 @@ void putOutputPath(RunState& run, uint16_t fileName, PathState state) {
     }
     putUpcased(run, run.directoryBuffer, fileName, &last);
 }
+
+} // namespace front

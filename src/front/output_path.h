@@ -5,6 +5,8 @@
 
 #include "front/run_state.h"
 
+namespace front {
+
 enum PathState : uint8_t {
     pathUsable,
     pathRefused, // its stored part would leave the destination
@@ -18,3 +20,5 @@ void buildOutputPrefix(RunState& run);
 PathState appendFileName(RunState& run, uint16_t fileName);
 // Prints the path, or under -n the name, even when it did not fit.
 void putOutputPath(RunState& run, uint16_t fileName, PathState state);
+
+} // namespace front

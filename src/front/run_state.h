@@ -5,6 +5,8 @@
 #include "dos/buffer_view.h"
 #include "unpack/unpack_file.h"
 
+namespace front {
+
 struct Options {
     bool copyPacked;  // -c
     bool stopOnError; // -e
@@ -40,5 +42,7 @@ struct RunState {
     uint8_t filesExtracted;
     bool anyFailed;
 
-    UnpackWorkArea unpack;
+    unpack::UnpackWorkArea unpack;
 };
+
+} // namespace front

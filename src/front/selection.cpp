@@ -1,5 +1,7 @@
 #include "front/selection.h"
 
+namespace front {
+
 SpecParts prepareSpec(RunState& run) {
     // A word of the tail always fits: the buffer holds the whole tail.
     uint16_t n = upcaseCopy(run.commandTail, run.specWord, run.specBuffer, specBufferSize - 1);
@@ -49,3 +51,5 @@ bool matchFileName(RunState& run, uint16_t fileName) {
         }
     }
 }
+
+} // namespace front

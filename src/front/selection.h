@@ -4,6 +4,8 @@
 
 #include "front/run_state.h"
 
+namespace front {
+
 const uint16_t copyTooLong = 0xFFFF;
 
 // Copies the text at `pos` of `from` (a command-tail word or a stored name) to
@@ -31,3 +33,5 @@ struct SpecParts {
 SpecParts prepareSpec(RunState& run);
 bool selectDirectory(RunState& run, uint16_t dirName);
 bool matchFileName(RunState& run, uint16_t fileName);
+
+} // namespace front

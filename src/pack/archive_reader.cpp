@@ -30,15 +30,16 @@ Archive::Archive(const std::string& path) : file_(path), bytes_(file_.data()), s
     std::vector<uint8_t> buffer(65536, 0);
     std::copy(h, h + dirSize_, buffer.begin());
     DirectoryView dir = {buffer.data()};
-    if (!directoryIsWellFormed(dir, dirSize_)) throw Error(path + ": the directory is damaged");
-    for (uint16_t entry = firstEntry; entry != dirSize_; entry = read16(dir, entry)) {
-        std::string dirName = reinterpret_cast<const char*>(&buffer[entryName(entry)]);
-        uint16_t at = behindString(dir, entryName(entry));
+    if (!front::directoryIsWellFormed(dir, dirSize_))
+        throw Error(path + ": the directory is damaged");
+    for (uint16_t entry = front::firstEntry; entry != dirSize_; entry = front::read16(dir, entry)) {
+        std::string dirName = reinterpret_cast<const char*>(&buffer[front::entryName(entry)]);
+        uint16_t at = front::behindString(dir, front::entryName(entry));
         while (dir[at] != 0) {
             ArchivedFile f = {};
             f.path = dirName + reinterpret_cast<const char*>(&buffer[at]);
-            at = behindString(dir, at);
-            f.dataOffset = read32(dir, at);
+            at = front::behindString(dir, at);
+            f.dataOffset = front::read32(dir, at);
             at = uint16_t(at + 4);
             uint64_t room = size_ > f.dataOffset ? size_ - f.dataOffset : 0;
             const uint8_t* p = room != 0 ? bytes_ + f.dataOffset : nullptr;
@@ -74,7 +75,7 @@ std::string fileProblem(const Archive& archive, const ArchivedFile& f, MemoryDec
     if (data == nullptr) return "its data reaches past the end of the archive";
     if (f.method == 0) return "";
     DecodedStream d = decoder.decode(data, f.packedSize, [](const uint8_t*, size_t) {});
-    if (d.end != streamEnded) return "the packed data is damaged";
+    if (d.end != unpack::streamEnded) return "the packed data is damaged";
     if (d.largestChunkInput > 0x8000 || d.largestChunkOutput > 0x4000)
         return "a chunk is larger than the extractor's buffers allow";
     // The packed CRC is the one the extractor compares first.

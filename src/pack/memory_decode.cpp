@@ -7,31 +7,31 @@
 
 namespace pack {
 
-MemoryDecoder::MemoryDecoder() : input_(65536), window_(65536) { buildCrc16Table(table_); }
+MemoryDecoder::MemoryDecoder() : input_(65536), window_(65536) { unpack::buildCrc16Table(table_); }
 
 DecodedStream MemoryDecoder::decode(const uint8_t* stream, size_t size,
                                     const std::function<void(const uint8_t*, size_t)>& sink) {
-    DecodedStream r = {streamEnded, 0, 0, 0, 0, 0, 0, 0};
+    DecodedStream r = {unpack::streamEnded, 0, 0, 0, 0, 0, 0, 0};
     InputView in = {input_.data()};
     WindowView window = {window_.data()};
     size_t taken = 0; // stream bytes moved into the input buffer
     auto readPiece = [&](uint16_t at) {
         size_t count = size - taken;
-        if (count > size_t(inputBufferUsed - at)) count = inputBufferUsed - at;
+        if (count > size_t(unpack::inputBufferUsed - at)) count = unpack::inputBufferUsed - at;
         std::memcpy(input_.data() + at, stream + taken, count);
-        r.packedCrc = crc16Update(table_, r.packedCrc, in, at, uint16_t(count));
+        r.packedCrc = unpack::crc16Update(table_, r.packedCrc, in, at, uint16_t(count));
         taken += count;
         return uint16_t(at + count);
     };
     auto writePiece = [&](uint16_t count) {
-        r.unpackedCrc = crc16Update(table_, r.unpackedCrc, window, 0, count);
+        r.unpackedCrc = unpack::crc16Update(table_, r.unpackedCrc, window, 0, count);
         r.produced += count;
         sink(window_.data(), count);
     };
 
-    DecodeStream s = {in, 0, readPiece(0), window, 0};
+    unpack::DecodeStream s = {in, 0, readPiece(0), window, 0};
     uint64_t chunkIn = 0, chunkOut = 0; // where the chunk began, in stream and output
-    auto onChunkEnd = [&](DecodeStream& st) {
+    auto onChunkEnd = [&](unpack::DecodeStream& st) {
         r.chunkEnds++;
         uint64_t in = taken - (st.inputEnd - st.readPos), out = r.produced + st.writePos;
         r.largestChunkInput = std::max(r.largestChunkInput, in - chunkIn);
@@ -51,7 +51,7 @@ DecodedStream MemoryDecoder::decode(const uint8_t* stream, size_t size,
         }
         return true;
     };
-    r.end = decodeChunks(s, onChunkEnd);
+    r.end = unpack::decodeChunks(s, onChunkEnd);
     writePiece(s.writePos);
     r.consumed = taken - (s.inputEnd - s.readPos);
     return r;

@@ -12,7 +12,7 @@
 namespace pack {
 
 struct DecodedStream {
-    DecodeEnd end;
+    unpack::DecodeEnd end;
     uint64_t consumed; // stream bytes the decoder took
     uint64_t produced;
     uint16_t packedCrc; // of the stream bytes read into the input buffer
@@ -34,7 +34,7 @@ class MemoryDecoder {
   private:
     std::vector<uint8_t> input_;
     std::vector<uint8_t> window_;
-    Crc16Table table_;
+    unpack::Crc16Table table_;
 };
 
 } // namespace pack

@@ -5,6 +5,8 @@
 #define KORVAL_CLMUL 1
 #endif
 
+namespace unpack {
+
 namespace {
 
 constexpr uint16_t tableEntry(uint16_t i) {
@@ -88,3 +90,5 @@ uint16_t crc16Update(const Crc16Table& table, uint16_t crc, BufferView buffer, u
 #endif
     return crcBytes(table, crc, buffer, pos, uint32_t(pos) + count);
 }
+
+} // namespace unpack

@@ -4,6 +4,8 @@
 
 #include "dos/buffer_view.h"
 
+namespace unpack {
+
 struct Crc16Table {
     uint16_t entry[256];
 };
@@ -18,3 +20,5 @@ inline uint16_t crc16Byte(const Crc16Table& table, uint16_t crc, uint8_t b) {
 // continuing from `crc`.
 uint16_t crc16Update(const Crc16Table& table, uint16_t crc, BufferView buffer, uint16_t pos,
                      uint16_t count);
+
+} // namespace unpack

@@ -8,6 +8,8 @@
 #include "unpack/decode_fast.h"
 #endif
 
+namespace unpack {
+
 // The input holds the stream bytes [readPos, inputEnd); the window holds what
 // has been produced, the next byte going to writePos. onChunkEnd may move both
 // and change the positions to match.
@@ -187,3 +189,5 @@ damaged:
 #undef KORVAL_TAKE_BIT
 #undef KORVAL_TAKE_BYTE
 }
+
+} // namespace unpack

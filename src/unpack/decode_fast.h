@@ -6,6 +6,8 @@
 
 #include "unpack/decode_table.h"
 
+namespace unpack {
+
 enum FastStop : uint8_t { fastNearTheEnd, fastChunkEnd, fastDamaged };
 
 // The most one step takes: a control byte and 8 literals, then two control
@@ -130,3 +132,5 @@ inline FastStop decodeFast(const uint8_t* ib, uint32_t& ipos, uint32_t iend, uin
     control = cb;
     return stop;
 }
+
+} // namespace unpack

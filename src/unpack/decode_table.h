@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+namespace unpack {
+
 // A match of length 2 is a match whose offset code is missing (high part 0).
 enum CodeKind : uint32_t { codeLiteral, codeMatch, codeRun, codeLengthByte };
 
@@ -93,3 +95,5 @@ constexpr OffsetTable makeOffsetTable() {
 
 inline constexpr DecodeTable decodeTable = makeDecodeTable();
 inline constexpr OffsetTable offsetTable = makeOffsetTable();
+
+} // namespace unpack

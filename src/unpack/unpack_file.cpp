@@ -3,6 +3,8 @@
 #include "dos/dos.h"
 #include "unpack/decode_chunks.h"
 
+namespace unpack {
+
 namespace {
 
 const uint16_t refillBelow = 0x8000; // unread input bytes that a chunk may take
@@ -167,3 +169,5 @@ UnpackResult unpackFile(uint16_t archiveHandle, uint16_t outputHandle, UnpackWor
     if (u.writeCrc != unpackedCrc) return failed(unpackedCrcBad);
     return {true, unpackedSize};
 }
+
+} // namespace unpack

@@ -5,6 +5,8 @@
 #include "dos/buffer_view.h"
 #include "unpack/crc16.h"
 
+namespace unpack {
+
 // Of the input block only the first 61,440 bytes are used.
 const uint16_t inputBufferUsed = 0xF000;
 
@@ -33,3 +35,5 @@ inline UnpackStatus unpackStatus(UnpackResult r) { return UnpackStatus(int32_t(r
 
 UnpackResult unpackFile(uint16_t archiveHandle, uint16_t outputHandle, UnpackWorkArea& work,
                         bool copyPacked);
+
+} // namespace unpack

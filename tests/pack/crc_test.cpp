@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace unpack;
+
 uint16_t byteByByte(const uint8_t* b, size_t n, uint16_t crc = 0) {
     Crc16Table t;
     buildCrc16Table(t);

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace unpack;
+
 using namespace packtest;
 
 struct Case {

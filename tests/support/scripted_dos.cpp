@@ -53,12 +53,12 @@ void setCommandTail(const std::string& text) {
     tail[1 + text.size()] = 0x0D;
 }
 
-int runExtractor(RunState& run) {
-    if (setjmp(endOfRun) == 0) ::runExtractor(run);
+int runExtractor(front::RunState& run) {
+    if (setjmp(endOfRun) == 0) front::runExtractor(run);
     return exitCode;
 }
 
-void startRun(RunState& run) { ::startRun(run); }
+void startRun(front::RunState& run) { front::startRun(run); }
 
 } // namespace script
 

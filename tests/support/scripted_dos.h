@@ -38,8 +38,8 @@ void reset();
 void setOwnPath(const std::string& path, uint16_t count = 1);
 void setCommandTail(const std::string& text); // the text without the CR
 // Runs the whole extractor to its end and answers the exit code.
-int runExtractor(RunState& run);
+int runExtractor(front::RunState& run);
 // Prepares `run` as the extractor's start does, without the banner.
-void startRun(RunState& run);
+void startRun(front::RunState& run);
 
 } // namespace script

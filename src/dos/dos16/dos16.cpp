@@ -23,7 +23,7 @@ extern char __near_end[];
 
 namespace {
 
-RunState run;
+front::RunState run;
 
 uint16_t nearSegment() {
     uint16_t s;
@@ -222,4 +222,4 @@ DirectoryView dosDirectoryBuffer() { return {bufferSegment(0)}; }
 InputView dosInputBuffer() { return {bufferSegment(1)}; }
 WindowView dosOutputWindow() { return {bufferSegment(2)}; }
 
-void dosStart() { runExtractor(run); }
+void dosStart() { front::runExtractor(run); }

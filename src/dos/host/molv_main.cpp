@@ -6,7 +6,7 @@
 #include "front/extraction.h"
 
 namespace {
-RunState run;
+front::RunState run;
 }
 
 int main(int argc, char** argv) {
@@ -18,5 +18,5 @@ int main(int argc, char** argv) {
     // A reader that goes away early (molv | head) must not end the extraction.
     std::signal(SIGPIPE, SIG_IGN);
     hostSetOwnPath(hostExecutablePath());
-    runExtractor(run);
+    front::runExtractor(run);
 }
