@@ -56,16 +56,13 @@ bool korvalDecode(const Packed& p) {
     return d.end == unpack::streamEnded && at == p.original->size();
 }
 
-bool inflate(const Packed& p) {
 #ifdef KORVAL_HAVE_ZLIB
+bool inflate(const Packed& p) {
     uLongf n = uLongf(output.size());
     return uncompress(output.data(), &n, p.deflated.data(), uLong(p.deflated.size())) == Z_OK &&
            n == p.original->size();
-#else
-    (void)p;
-    return false;
-#endif
 }
+#endif
 
 struct Row {
     std::string name;

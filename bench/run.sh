@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Builds and runs both benchmarks on the shared corpus: packing (korval -9 and
 # -1 beside gzip -9, xz -9 and a greedy LZSS) and decoding (beside zlib's
-# inflate). Usage: bench/run.sh [BUILD_DIR] [RUNS]
+# inflate). Usage: bench/run.sh [BUILD_DIR] [RUNS]; a new BUILD_DIR (by
+# default build-bench) is configured without the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+tools/setup.sh bench
+build=${1:-build-bench}
 runs=${2:-5}
-cmake -S . -B "$build" >/dev/null
+fresh=()
+[ -f "$build/CMakeCache.txt" ] || fresh=(-DKORVAL_TESTS=OFF)
+cmake -S . -B "$build" "${fresh[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target pack_bench decode_bench >/dev/null
 "$build"/bench/pack_bench --runs "$runs"
 echo

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Builds KORVAL, packs the sample tree into a self-extracting file, runs it
-# into a fresh folder and shows what it wrote.
+# Installs what the build needs, builds korval and molv, packs the sample tree
+# into a self-extracting file, runs it into a fresh folder and shows what it
+# wrote. Its own build folder, without the tests, so that it needs no test
+# framework and leaves the test build alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build >/dev/null
-cmake --build build -j"$(nproc)" >/dev/null
+tools/setup.sh demo
+cmake -S . -B build-demo -DKORVAL_TESTS=OFF >/dev/null
+cmake --build build-demo -j"$(nproc)" --target korval molv >/dev/null
 out=$(mktemp -d)
-build/korval a "$out/SAMPLE.SFX" examples/sample
-build/korval l "$out/SAMPLE.SFX"
+trap 'rm -rf "$out"' EXIT
+build-demo/korval a "$out/SAMPLE.SFX" examples/sample
+build-demo/korval l "$out/SAMPLE.SFX"
 echo
 # The exit code counts the files extracted without error.
 code=0
