@@ -4,7 +4,7 @@
 set -u
 cd "$(dirname "$0")/.."
 status=0
-for f in src/front/*.cpp src/unpack/*.cpp; do
+for f in src/format/*.cpp src/front/*.cpp src/unpack/*.cpp; do
   if ! clang++ -m16 -march=i386 -std=c++20 -ffreestanding -fno-exceptions -fno-rtti -nostdlib \
        -Wall -Wextra -Werror -Isrc -c "$f" -o /dev/null; then
     echo "not freestanding: $f"

@@ -1,5 +1,9 @@
 #include "front/archive_directory.h"
 
+#include "format/archive_layout.h"
+#include "format/big_endian.h"
+#include "format/directory.h"
+
 namespace front {
 
 const uint8_t defaultOwnName[13] = "MOLV.EXE";
@@ -53,54 +57,21 @@ bool readArchive(RunState& run, uint16_t count, uint16_t offset) {
 bool locateArchive(RunState& run) {
     findOwnName(run);
     if (!dosOpen(run.directoryBuffer, 0, &run.archiveHandle)) return false;
-    seekArchive(run, seekFromEnd, -4);
-    if (!readArchive(run, 4, 0)) return false;
-    uint32_t headerOffset = read32(run.directoryBuffer, 0);
+    seekArchive(run, seekFromEnd, -int32_t(format::trailerSize));
+    if (!readArchive(run, format::trailerSize, 0)) return false;
+    uint32_t headerOffset = format::read32(run.directoryBuffer, uint16_t(0));
     seekArchive(run, seekFromStart, int32_t(headerOffset));
-    if (!readArchive(run, 8, 0)) return false;
-    DirectoryView dir = run.directoryBuffer;
-    if (dir[0] != 'X' || dir[1] != 'Q' || dir[2] != 'V' || dir[3] != 'A') return false;
-    run.dirSize = read16(dir, 4);
+    if (!readArchive(run, format::archiveHeaderSize, 0)) return false;
+    if (!format::hasArchiveMagic(run.directoryBuffer)) return false;
+    run.dirSize = format::read16(run.directoryBuffer, format::dirSizeAt);
     return true;
 }
 
 bool loadDirectory(RunState& run) {
-    if (run.dirSize < firstEntry) return false;
-    if (!readArchive(run, uint16_t(run.dirSize - firstEntry), firstEntry)) return false;
-    return directoryIsWellFormed(run.directoryBuffer, run.dirSize);
-}
-
-namespace {
-
-// Behind the NUL of the string at pos, or 0 when the string does not end
-// before `end`.
-uint16_t stringEnd(DirectoryView dir, uint16_t pos, uint16_t end) {
-    for (; pos < end; pos++)
-        if (dir[pos] == 0) return uint16_t(pos + 1);
-    return 0;
-}
-
-} // namespace
-
-bool directoryIsWellFormed(DirectoryView dir, uint16_t dirSize) {
-    if (dirSize < firstEntry) return false;
-    uint16_t entry = firstEntry;
-    while (entry != dirSize) {
-        if (dirSize - entry < 4) return false; // nextOffset, an empty name, a closing zero
-        uint16_t next = read16(dir, entry);
-        if (next <= entry || next > dirSize) return false;
-        uint16_t record = stringEnd(dir, uint16_t(entry + 2), next);
-        if (record == 0) return false;
-        for (;;) {
-            if (record >= next) return false; // no closing zero
-            if (dir[record] == 0) break;
-            uint16_t behind = stringEnd(dir, record, next);
-            if (behind == 0 || next - behind < 4) return false;
-            record = uint16_t(behind + 4);
-        }
-        entry = next;
-    }
-    return true;
+    const uint16_t start = format::firstEntry;
+    if (run.dirSize < start) return false;
+    if (!readArchive(run, uint16_t(run.dirSize - start), start)) return false;
+    return format::directoryIsWellFormed(run.directoryBuffer, run.dirSize);
 }
 
 } // namespace front

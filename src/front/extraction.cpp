@@ -1,6 +1,7 @@
 #include "front/extraction.h"
 
 #include "dos/dos.h"
+#include "format/directory.h"
 #include "front/archive_directory.h"
 #include "front/command_line.h"
 #include "front/console.h"
@@ -55,12 +56,14 @@ bool extractFile(RunState& run, uint16_t fileName) {
 }
 
 bool extractionPass(RunState& run) {
-    for (uint16_t entry = firstEntry; !walkOver(run, entry); entry = nextEntry(run, entry)) {
-        uint16_t dirName = entryName(entry);
+    for (uint16_t entry = format::firstEntry; entry != run.dirSize;
+         entry = format::nextEntry(run.directoryBuffer, entry)) {
+        uint16_t dirName = format::entryName(entry);
         if (!selectDirectory(run, dirName)) continue;
         run.pendingDirectory = dirName;
-        for (uint16_t at = firstRecord(run, entry); !recordsOver(run, at);) {
-            FileRecord record = readRecord(run, at);
+        for (uint16_t at = format::firstRecord(run.directoryBuffer, entry);
+             !format::recordsOver(run.directoryBuffer, at);) {
+            format::FileRecord record = format::readRecord(run.directoryBuffer, at);
             at = record.next;
             if (!matchFileName(run, record.fileName)) continue;
             seekArchive(run, seekFromStart, int32_t(record.dataOffset));

@@ -40,9 +40,8 @@ bool componentsSafe(const uint8_t* path, uint8_t from, uint8_t end, bool last) {
 template <class Source>
 uint16_t putUpcased(RunState& run, Source from, uint16_t pos, uint8_t* last) {
     for (uint16_t n = 0;; n++) {
-        uint8_t c = from[uint16_t(pos + n)];
-        if (c >= 0x61) c = uint8_t(c - 0x20);
-        if (c <= 0x20) return n;
+        uint8_t c = format::upcase(from[uint16_t(pos + n)]);
+        if (format::endsName(c)) return n;
         putChar(run, c);
         *last = c;
     }

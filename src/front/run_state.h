@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include "dos/buffer_view.h"
+#include "format/names.h"
 #include "unpack/unpack_file.h"
 
 namespace front {
@@ -18,7 +19,7 @@ struct Options {
 
 const uint8_t commandTailSize = 128; // the length byte and 127 bytes of text
 const uint8_t specBufferSize = 128;  // the longest word of the tail and its NUL
-const uint8_t outputPathSize = 80;   // 79 characters and a NUL
+using format::outputPathSize;
 
 struct RunState {
     Options options;

@@ -2,6 +2,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "format/names.h"
 #include "front/run_state.h"
 
 namespace front {
@@ -15,11 +16,10 @@ const uint16_t copyTooLong = 0xFFFF;
 // to[room] a NUL and answers copyTooLong.
 template <class Source> uint16_t upcaseCopy(Source from, uint16_t pos, uint8_t* to, uint16_t room) {
     for (uint16_t n = 0;; n++) {
-        uint8_t c = from[uint16_t(pos + n)];
-        if (c >= 0x61) c = uint8_t(c - 0x20);
-        if (c <= 0x20 || n == room) {
+        uint8_t c = format::upcase(from[uint16_t(pos + n)]);
+        if (format::endsName(c) || n == room) {
             to[n] = 0;
-            return c <= 0x20 ? n : copyTooLong;
+            return format::endsName(c) ? n : copyTooLong;
         }
         to[n] = c;
     }

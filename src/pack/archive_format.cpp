@@ -1,23 +1,26 @@
 #include "pack/archive_format.h"
 
+#include "format/big_endian.h"
+#include "format/signature.h"
 #include "pack/crc.h"
 #include "pack/error.h"
 
 namespace pack {
 
 void put16(Bytes& b, uint32_t v) {
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
+    b.resize(b.size() + 2);
+    format::write16(&b[b.size() - 2], uint16_t(v));
 }
 
 void put32(Bytes& b, uint32_t v) {
-    put16(b, v >> 16);
-    put16(b, v & 0xFFFF);
+    b.resize(b.size() + 4);
+    format::write32(&b[b.size() - 4], v);
 }
 
 Bytes archiveDirectory(const std::vector<InputFile>& files,
                        const std::vector<uint32_t>& dataOffsets) {
-    Bytes b = {'X', 'Q', 'V', 'A', 0, 0, 0, 0};
+    Bytes b(archiveHeaderSize, 0);
+    format::writeArchiveMagic(b.data());
     size_t i = 0;
     // The root entry stands first even when no file lies in the root.
     for (bool root = true; root || i < files.size(); root = false) {
@@ -36,31 +39,31 @@ Bytes archiveDirectory(const std::vector<InputFile>& files,
             throw Error("the directory would take " + std::to_string(b.size()) +
                         " bytes, more than the 65,535 an archive can hold; pack fewer files "
                         "or shorter names");
-        b[entry] = uint8_t(b.size() >> 8);
-        b[entry + 1] = uint8_t(b.size());
+        format::write16(&b[entry], uint16_t(b.size()));
     }
-    b[4] = uint8_t(b.size() >> 8);
-    b[5] = uint8_t(b.size());
+    format::write16(&b[format::dirSizeAt], uint16_t(b.size()));
     uint16_t crc = crc16(0, b.data() + archiveHeaderSize, b.size() - archiveHeaderSize);
-    b[6] = uint8_t(crc >> 8);
-    b[7] = uint8_t(crc);
+    format::write16(&b[format::dirCrcAt], crc);
     return b;
 }
 
 Bytes storedHeader(uint32_t size) {
-    Bytes b = {'X', 'Q', 'V', 0};
-    put32(b, size);
+    Bytes b(storedHeaderSize, 0);
+    format::writeSignature(b.data());
+    b[format::methodAt] = format::methodStored;
+    format::write32(&b[format::unpackedSizeAt], size);
     return b;
 }
 
 Bytes method2Header(const Method2Header& h) {
-    Bytes b = {'X', 'Q', 'V', 2};
-    put32(b, h.unpackedSize);
-    put32(b, h.packedSize);
-    put16(b, h.unpackedCrc);
-    put16(b, h.packedCrc);
-    b.push_back(0);
-    b.push_back(h.chunkCount);
+    Bytes b(method2HeaderSize, 0);
+    format::writeSignature(b.data());
+    b[format::methodAt] = format::methodPacked;
+    format::write32(&b[format::unpackedSizeAt], h.unpackedSize);
+    format::write32(&b[format::packedSizeAt], h.packedSize);
+    format::write16(&b[format::unpackedCrcAt], h.unpackedCrc);
+    format::write16(&b[format::packedCrcAt], h.packedCrc);
+    b[format::chunkCountAt] = h.chunkCount;
     return b;
 }
 

@@ -1,22 +1,25 @@
 // The bytes of the archive around the packed data: the archive header and
-// directory, the packed headers and the trailer.
+// directory, the packed headers and the trailer, laid out as format/ says.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "format/archive_layout.h"
+#include "format/packed_header.h"
 #include "pack/input_files.h"
 
 namespace pack {
 
 using Bytes = std::vector<uint8_t>;
 
-const size_t archiveHeaderSize = 8;
-const size_t storedHeaderSize = 8;
-const size_t method2HeaderSize = 18;
-const size_t trailerSize = 4;
-const uint32_t maxDirSize = 0xFFFF;
+const size_t archiveHeaderSize = format::archiveHeaderSize;
+const size_t storedHeaderSize = format::storedHeaderSize;
+const size_t method2HeaderSize = format::method2HeaderSize;
+const size_t trailerSize = format::trailerSize;
+const uint32_t maxDirSize = format::maxDirSize;
 
+// Big-endian numbers appended to `b`.
 void put16(Bytes& b, uint32_t v);
 void put32(Bytes& b, uint32_t v);
 

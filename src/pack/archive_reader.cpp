@@ -1,6 +1,9 @@
 #include "pack/archive_reader.h"
 
-#include "front/archive_directory.h"
+#include "format/big_endian.h"
+#include "format/buffer_policy.h"
+#include "format/directory.h"
+#include "format/signature.h"
 #include "pack/crc.h"
 #include "pack/error.h"
 
@@ -8,8 +11,8 @@ namespace pack {
 
 namespace {
 
-uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+uint32_t get32(const uint8_t* p) { return format::read32(p, 0); }
+uint16_t get16(const uint8_t* p) { return format::read16(p, 0); }
 
 } // namespace
 
@@ -18,42 +21,43 @@ Archive::Archive(const std::string& path) : file_(path), bytes_(file_.data()), s
     if (size_ < trailerSize + archiveHeaderSize) throw Error(notArchive + " (too short)");
     headerOffset_ = get32(bytes_ + size_ - trailerSize);
     const uint8_t* h = bytes_ + headerOffset_;
-    if (uint64_t(headerOffset_) + archiveHeaderSize > size_ ||
-        get32(h) != get32((const uint8_t*)"XQVA"))
+    if (uint64_t(headerOffset_) + archiveHeaderSize > size_ || !format::hasArchiveMagic(h))
         throw Error(notArchive + " (no archive header where the trailer points)");
-    dirSize_ = get16(h + 4);
+    dirSize_ = get16(h + format::dirSizeAt);
     if (dirSize_ < archiveHeaderSize || headerOffset_ + uint64_t(dirSize_) > size_)
         throw Error(path + ": the directory reaches past the end of the file");
-    dirCrcRight_ = crc16(0, h + archiveHeaderSize, dirSize_ - archiveHeaderSize) == get16(h + 6);
+    dirCrcRight_ = crc16(0, h + archiveHeaderSize, dirSize_ - archiveHeaderSize) ==
+                   get16(h + format::dirCrcAt);
 
     // The extractor's own check and walk, over a copy in a buffer of its size.
     std::vector<uint8_t> buffer(65536, 0);
     std::copy(h, h + dirSize_, buffer.begin());
     DirectoryView dir = {buffer.data()};
-    if (!front::directoryIsWellFormed(dir, dirSize_))
+    if (!format::directoryIsWellFormed(dir, dirSize_))
         throw Error(path + ": the directory is damaged");
-    for (uint16_t entry = front::firstEntry; entry != dirSize_; entry = front::read16(dir, entry)) {
-        std::string dirName = reinterpret_cast<const char*>(&buffer[front::entryName(entry)]);
-        uint16_t at = front::behindString(dir, front::entryName(entry));
+    for (uint16_t entry = format::firstEntry; entry != dirSize_;
+         entry = format::read16(dir, entry)) {
+        std::string dirName = reinterpret_cast<const char*>(&buffer[format::entryName(entry)]);
+        uint16_t at = format::behindString(dir, format::entryName(entry));
         while (dir[at] != 0) {
             ArchivedFile f = {};
             f.path = dirName + reinterpret_cast<const char*>(&buffer[at]);
-            at = front::behindString(dir, at);
-            f.dataOffset = front::read32(dir, at);
+            at = format::behindString(dir, at);
+            f.dataOffset = format::read32(dir, at);
             at = uint16_t(at + 4);
             uint64_t room = size_ > f.dataOffset ? size_ - f.dataOffset : 0;
             const uint8_t* p = room != 0 ? bytes_ + f.dataOffset : nullptr;
-            if (room >= storedHeaderSize && p[0] == 'X' && p[1] == 'Q' && p[2] == 'V') {
-                f.method = p[3];
-                f.unpackedSize = get32(p + 4);
-                if (f.method == 2 && room >= method2HeaderSize) {
+            if (room >= storedHeaderSize && format::hasSignature(p)) {
+                f.method = p[format::methodAt];
+                f.unpackedSize = get32(p + format::unpackedSizeAt);
+                if (f.method == format::methodPacked && room >= method2HeaderSize) {
                     f.headerRead = true;
-                    f.packedSize = get32(p + 8);
-                    f.unpackedCrc = get16(p + 12);
-                    f.packedCrc = get16(p + 14);
-                    f.chunkCount = p[17];
+                    f.packedSize = get32(p + format::packedSizeAt);
+                    f.unpackedCrc = get16(p + format::unpackedCrcAt);
+                    f.packedCrc = get16(p + format::packedCrcAt);
+                    f.chunkCount = p[format::chunkCountAt];
                     f.entrySize = method2HeaderSize + uint64_t(f.packedSize);
-                } else if (f.method != 2) {
+                } else if (f.method != format::methodPacked) {
                     f.headerRead = true;
                     f.entrySize = storedHeaderSize + uint64_t(f.unpackedSize);
                 }
@@ -65,18 +69,19 @@ Archive::Archive(const std::string& path) : file_(path), bytes_(file_.data()), s
 
 const uint8_t* Archive::data(const ArchivedFile& f) const {
     if (!f.headerRead || f.dataOffset + f.entrySize > size_) return nullptr;
-    return bytes_ + f.dataOffset + (f.method == 2 ? method2HeaderSize : storedHeaderSize);
+    return bytes_ + f.dataOffset +
+           (f.method == format::methodPacked ? method2HeaderSize : storedHeaderSize);
 }
 
 std::string fileProblem(const Archive& archive, const ArchivedFile& f, MemoryDecoder& decoder) {
-    if (!f.headerRead || (f.method != 0 && f.method != 2))
+    if (!f.headerRead || (f.method != format::methodStored && f.method != format::methodPacked))
         return "no packed header at offset " + std::to_string(f.dataOffset);
     const uint8_t* data = archive.data(f);
     if (data == nullptr) return "its data reaches past the end of the archive";
-    if (f.method == 0) return "";
+    if (f.method == format::methodStored) return "";
     DecodedStream d = decoder.decode(data, f.packedSize, [](const uint8_t*, size_t) {});
     if (d.end != unpack::streamEnded) return "the packed data is damaged";
-    if (d.largestChunkInput > 0x8000 || d.largestChunkOutput > 0x4000)
+    if (d.largestChunkInput > format::refillMark || d.largestChunkOutput > format::maxChunkOutput)
         return "a chunk is larger than the extractor's buffers allow";
     // The packed CRC is the one the extractor compares first.
     if (d.packedCrc != f.packedCrc) return "the packed CRC is wrong";

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "format/buffer_policy.h"
+
 namespace pack {
 
 const int minLevel = 1;
@@ -13,7 +15,7 @@ struct EncodeOptions {
     int level = maxLevel; // 1 fastest to 9, the cheapest parse there is
     // Output bytes per chunk, at most 16,384. Every chunk but the last
     // produces this many.
-    int chunkSize = 16384;
+    int chunkSize = int(format::maxChunkOutput);
     // Parsing threads; 0 for one per processor. The stream does not depend on it.
     int threads = 0;
     // Encoding stops once the stream grows beyond this many bytes.

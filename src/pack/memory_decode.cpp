@@ -17,7 +17,7 @@ DecodedStream MemoryDecoder::decode(const uint8_t* stream, size_t size,
     size_t taken = 0; // stream bytes moved into the input buffer
     auto readPiece = [&](uint16_t at) {
         size_t count = size - taken;
-        if (count > size_t(unpack::inputBufferUsed - at)) count = unpack::inputBufferUsed - at;
+        if (count > size_t(format::inputBufferUsed - at)) count = format::inputBufferUsed - at;
         std::memcpy(input_.data() + at, stream + taken, count);
         r.packedCrc = unpack::crc16Update(table_, r.packedCrc, in, at, uint16_t(count));
         taken += count;

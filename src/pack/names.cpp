@@ -6,8 +6,7 @@ namespace pack {
 
 std::string upcased(const std::string& name) {
     std::string s = name;
-    for (char& c : s)
-        if (uint8_t(c) >= 0x61) c = char(uint8_t(c) - 0x20);
+    for (char& c : s) c = char(format::upcase(uint8_t(c)));
     return s;
 }
 
@@ -17,7 +16,7 @@ std::string byteProblem(uint8_t b) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X", b);
     // The extractor ends a name at the first byte not above 0x20.
-    if (b <= 0x20)
+    if (format::endsName(b))
         return std::string("holds the byte ") + hex + ", which ends a name on extraction";
     if (b >= 0x7F) return std::string("holds the byte ") + hex + ", outside printable ASCII";
     if (b == '|') return "holds '|', which upper-cases to a backslash";

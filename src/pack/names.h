@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "format/names.h"
+
 namespace pack {
 
 // The extractor's upper-casing: every byte from 0x61 up loses 0x20.
@@ -13,9 +15,7 @@ std::string upcased(const std::string& name);
 // upper-cased, and no device names.
 std::string componentProblem(const std::string& component, bool dos);
 
-// The longest stored path, directory name and file name together: the
-// extractor's output path holds 79 characters, and a destination takes one
-// at the least.
-const size_t maxStoredPath = 78;
+// The longest stored path, directory name and file name together.
+const size_t maxStoredPath = format::maxStoredPath;
 
 } // namespace pack

@@ -23,7 +23,9 @@ void StreamWriter::spill(uint32_t pattern, int count) {
 }
 
 void StreamWriter::literalRun(const uint8_t* bytes, int length) {
-    bits(uint32_t(literalRunCode.bits) << 4 | uint32_t(length / 4 - 3), literalRunCode.count + 4);
+    const int countBits = format::runCountBits;
+    bits(uint32_t(literalRunCode.bits) << countBits | uint32_t(length / format::runStep - 3),
+         literalRunCode.count + countBits);
     out_.insert(out_.end(), bytes, bytes + length);
 }
 

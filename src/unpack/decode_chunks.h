@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "dos/buffer_view.h"
+#include "format/buffer_policy.h"
 #ifndef KORVAL_DOS16
 #include "unpack/decode_fast.h"
 #endif
@@ -26,9 +27,6 @@ enum DecodeEnd : uint8_t {
     chunkEndFailed, // onChunkEnd reported a failure
     streamDamaged,  // the stream broke a limit; nothing outside the buffers was touched
 };
-
-// Limits that only damaged data breaks.
-const uint16_t maxChunkOutput = 0x4000;
 
 // Decodes one whole stream. `onChunkEnd(stream)` runs at every chunk end and
 // answers false to end decoding at once.
@@ -73,7 +71,7 @@ template <class OnChunkEnd> DecodeEnd decodeChunks(DecodeStream& s, OnChunkEnd& 
     }
 
     for (;;) { // one chunk
-        olimit = op + maxChunkOutput;
+        olimit = op + format::maxChunkOutput;
         if (olimit > 0xFFFF) olimit = 0xFFFF;
         for (;;) { // one code
 #ifndef KORVAL_DOS16

@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "format/method2_codes.h"
+
 namespace unpack {
 
 // A match of length 2 is a match whose offset code is missing (high part 0).
@@ -34,47 +36,40 @@ struct OffsetTable {
     uint32_t entry[1 << offsetTableBits];
 };
 
-// Reads a table index as a sequence of code bits, most significant first.
-struct IndexBits {
-    uint32_t value;
-    int width;
-    int taken;
-    constexpr uint32_t take() { return (value >> (width - 1 - taken++)) & 1; }
-};
-
-constexpr uint32_t readOffsetCode(IndexBits& b) {
-    if (b.take() == 0) return 0;
-    uint32_t a = b.take(), c = b.take();
-    if (c == 0) return a == 1 ? 1 : 2 + b.take();
-    uint32_t bb = b.take(), e = b.take();
-    return e == 1 ? 4 + 2 * a + bb : 8 + 4 * a + 2 * bb + b.take();
+// The high part whose offset code begins the `width` bits of `bits`, and
+// that code's length.
+constexpr format::Code offsetCodeBeginning(uint32_t bits, int width, uint32_t* high) {
+    for (uint32_t h = 0; h < 16; h++) {
+        if (!format::begins(format::offsetCodes[h], bits, width)) continue;
+        *high = h;
+        return format::offsetCodes[h];
+    }
+    return {0, 0}; // not reached: the offset codes are complete
 }
 
+// The entry of the code that begins the bits of `index`, from the codes the
+// packer writes.
 constexpr uint32_t readCode(uint32_t index) {
-    IndexBits b = {index, decodeTableBits, 0};
-    if (b.take() == 0) return codeEntry(1, codeLiteral, 1, 0);
-    uint32_t len;
-    if (b.take() == 0) {
-        uint32_t x = b.take(), y = b.take();
-        if (y == 0) {
-            len = 4 + x;
-        } else {
-            len = 6 + 2 * x + b.take();
-            if (len == 9) {
-                uint32_t v = 0;
-                for (int k = 0; k < 4; k++) v = v * 2 + b.take();
-                return codeEntry(9, codeRun, (v + 3) * 4, 0);
-            }
-        }
-    } else if (b.take() == 0) {
-        return codeEntry(3, codeMatch, 2, 0);
-    } else if (b.take() == 0) {
-        len = 3;
-    } else {
-        return codeEntry(4, codeLengthByte, 0, 0);
+    using namespace format;
+    const int w = decodeTableBits;
+    if (begins(literalCode, index, w)) return codeEntry(literalCode.count, codeLiteral, 1, 0);
+    if (begins(length2Code, index, w)) return codeEntry(length2Code.count, codeMatch, 2, 0);
+    if (begins(lengthByteCode, index, w))
+        return codeEntry(lengthByteCode.count, codeLengthByte, 0, 0);
+    if (begins(literalRunCode, index, w)) {
+        int bits = literalRunCode.count + runCountBits;
+        uint32_t v = index >> (w - bits) & ((1u << runCountBits) - 1);
+        return codeEntry(uint32_t(bits), codeRun, (v + 3) * runStep, 0);
     }
-    uint32_t high = readOffsetCode(b);
-    return codeEntry(uint32_t(b.taken), codeMatch, len, high);
+    for (int len = firstShortLength; len <= lastShortLength; len++) {
+        Code c = shortLengthCodes[len];
+        if (!begins(c, index, w)) continue;
+        int rest = w - c.count;
+        uint32_t high = 0;
+        Code off = offsetCodeBeginning(index & ((1u << rest) - 1), rest, &high);
+        return codeEntry(uint32_t(c.count + off.count), codeMatch, uint32_t(len), high);
+    }
+    return 0; // not reached: the main codes are complete
 }
 
 constexpr DecodeTable makeDecodeTable() {
@@ -86,9 +81,9 @@ constexpr DecodeTable makeDecodeTable() {
 constexpr OffsetTable makeOffsetTable() {
     OffsetTable t{};
     for (uint32_t i = 0; i < (1u << offsetTableBits); i++) {
-        IndexBits b = {i, offsetTableBits, 0};
-        uint32_t high = readOffsetCode(b);
-        t.entry[i] = codeEntry(uint32_t(b.taken), codeMatch, 0, high);
+        uint32_t high = 0;
+        format::Code c = offsetCodeBeginning(i, offsetTableBits, &high);
+        t.entry[i] = codeEntry(c.count, codeMatch, 0, high);
     }
     return t;
 }

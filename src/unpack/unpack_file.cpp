@@ -1,15 +1,14 @@
 #include "unpack/unpack_file.h"
 
 #include "dos/dos.h"
+#include "format/big_endian.h"
+#include "format/buffer_policy.h"
+#include "format/packed_header.h"
 #include "unpack/decode_chunks.h"
 
 namespace unpack {
 
 namespace {
-
-const uint16_t refillBelow = 0x8000; // unread input bytes that a chunk may take
-const uint16_t flushFrom = 0xC000;   // writePos at which the window is flushed
-const uint16_t windowKept = 0x8000;  // bytes kept for later matches
 
 // A step either goes on or ends the whole operation with a status.
 enum Step : int8_t { goOn = 1, stopRead = readFailed, stopWrite = writeFailed };
@@ -25,16 +24,9 @@ struct Unpack {
     DecodeStream stream;
 };
 
-uint32_t big32(InputView b, uint16_t p) {
-    return uint32_t(b[p]) << 24 | uint32_t(b[uint16_t(p + 1)]) << 16 |
-           uint32_t(b[uint16_t(p + 2)]) << 8 | b[uint16_t(p + 3)];
-}
-
-uint16_t big16(InputView b, uint16_t p) { return uint16_t(b[p] << 8 | b[uint16_t(p + 1)]); }
-
 // Reads up to 61,440 - p bytes of what is left of the entry to position p.
 Step readPiece(Unpack& u, uint16_t p, uint16_t* count) {
-    uint32_t n = inputBufferUsed - p;
+    uint32_t n = format::inputBufferUsed - p;
     if (n > u.bytesToRead) n = u.bytesToRead;
     *count = uint16_t(n);
     if (n == 0) return goOn;
@@ -68,7 +60,7 @@ Step copyRest(Unpack& u) {
 Step refillInput(Unpack& u) {
     DecodeStream& s = u.stream;
     uint16_t unread = uint16_t(s.inputEnd - s.readPos);
-    if (unread >= refillBelow || u.bytesToRead == 0) return goOn;
+    if (unread >= format::refillMark || u.bytesToRead == 0) return goOn;
     s.input.moveDown(s.readPos, unread);
     uint16_t count;
     Step r = readPiece(u, unread, &count);
@@ -79,12 +71,12 @@ Step refillInput(Unpack& u) {
 
 Step flushWindow(Unpack& u) {
     DecodeStream& s = u.stream;
-    if (s.writePos < flushFrom) return goOn;
-    uint16_t out = uint16_t(s.writePos - windowKept);
+    if (s.writePos < format::flushMark) return goOn;
+    uint16_t out = uint16_t(s.writePos - format::windowKept);
     Step r = writePiece(u, s.window, 0, out);
     if (r != goOn) return r;
-    s.window.moveDown(out, windowKept);
-    s.writePos = windowKept;
+    s.window.moveDown(out, format::windowKept);
+    s.writePos = format::windowKept;
     return goOn;
 }
 
@@ -123,30 +115,31 @@ UnpackResult unpackFile(uint16_t archiveHandle, uint16_t outputHandle, UnpackWor
     InputView header = work.inputBuffer;
 
     uint16_t count;
-    u.bytesToRead = 8;
+    u.bytesToRead = format::storedHeaderSize;
     if (readPiece(u, 0, &count) != goOn) return failed(readFailed);
-    uint8_t method = header[3];
-    if (header[0] != 'X' || header[1] != 'Q' || header[2] != 'V' || (method != 0 && method != 2))
+    uint8_t method = header[format::methodAt];
+    if (!format::hasSignature(header) ||
+        (method != format::methodStored && method != format::methodPacked))
         return failed(notPacked);
-    uint32_t unpackedSize = big32(header, 4);
+    uint32_t unpackedSize = format::read32(header, format::unpackedSizeAt);
 
-    if (method == 0) {
+    if (method == format::methodStored) {
         u.bytesToRead = unpackedSize;
         return ended(copyRest(u), unpackedSize);
     }
 
-    u.bytesToRead = 10;
-    if (readPiece(u, 8, &count) != goOn) return failed(readFailed);
-    u.bytesToRead = big32(header, 8);
+    u.bytesToRead = format::method2HeaderSize - format::storedHeaderSize;
+    if (readPiece(u, format::storedHeaderSize, &count) != goOn) return failed(readFailed);
+    u.bytesToRead = format::read32(header, format::packedSizeAt);
 
     if (copyPacked) {
-        Step s = writePiece(u, header, 0, 18);
+        Step s = writePiece(u, header, 0, format::method2HeaderSize);
         if (s == goOn) s = copyRest(u);
         return ended(s, unpackedSize);
     }
 
-    uint16_t unpackedCrc = big16(header, 12);
-    uint16_t packedCrc = big16(header, 14);
+    uint16_t unpackedCrc = format::read16(header, format::unpackedCrcAt);
+    uint16_t packedCrc = format::read16(header, format::packedCrcAt);
     u.crcs = true;
     if (readPiece(u, 0, &count) != goOn) return failed(readFailed);
     DecodeStream& s = u.stream;

@@ -3,12 +3,10 @@
 #include <stdint.h>
 
 #include "dos/buffer_view.h"
+#include "format/buffer_policy.h"
 #include "unpack/crc16.h"
 
 namespace unpack {
-
-// Of the input block only the first 61,440 bytes are used.
-const uint16_t inputBufferUsed = 0xF000;
 
 struct UnpackWorkArea {
     InputView inputBuffer;

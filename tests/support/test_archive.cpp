@@ -1,5 +1,6 @@
 #include "support/test_archive.h"
 
+#include "format/signature.h"
 #include "pack/archive_format.h"
 #include "pack/crc.h"
 #include "support/test_stream.h"
@@ -12,20 +13,16 @@ using pack::put32;
 uint16_t crc16(const Bytes& data) { return pack::crc16(0, data.data(), data.size()); }
 
 Bytes stored(const Bytes& data) {
-    Bytes b = {'X', 'Q', 'V', 0};
-    put32(b, uint32_t(data.size()));
+    Bytes b = pack::storedHeader(uint32_t(data.size()));
     b.insert(b.end(), data.begin(), data.end());
     return b;
 }
 
 Bytes method2(const Method2& m) {
-    Bytes b = {'X', 'Q', 'V', 2};
-    put32(b, m.unpackedSize >= 0 ? uint32_t(m.unpackedSize) : uint32_t(m.data.size()));
-    put32(b, uint32_t(m.stream.size()));
-    put16(b, m.unpackedCrc >= 0 ? uint32_t(m.unpackedCrc) : crc16(m.data));
-    put16(b, m.packedCrc >= 0 ? uint32_t(m.packedCrc) : crc16(m.stream));
-    b.push_back(0);
-    b.push_back(m.chunkCount);
+    Bytes b = pack::method2Header(
+        {m.unpackedSize >= 0 ? uint32_t(m.unpackedSize) : uint32_t(m.data.size()),
+         uint32_t(m.stream.size()), m.unpackedCrc >= 0 ? uint16_t(m.unpackedCrc) : crc16(m.data),
+         m.packedCrc >= 0 ? uint16_t(m.packedCrc) : crc16(m.stream), m.chunkCount});
     b.insert(b.end(), m.stream.begin(), m.stream.end());
     return b;
 }
@@ -64,7 +61,8 @@ Bytes archive(const Bytes& stub, const std::vector<Entry>& entries) {
     uint32_t headerOffset = uint32_t(stub.size());
     Bytes dir = directory(entries, headerOffset + 8 + uint32_t(dirProbe.size()));
     Bytes b = stub;
-    b.insert(b.end(), {'X', 'Q', 'V', 'A'});
+    b.resize(b.size() + format::archiveMagicSize);
+    format::writeArchiveMagic(&b[stub.size()]);
     put16(b, uint32_t(8 + dir.size()));
     put16(b, crc16(dir));
     b.insert(b.end(), dir.begin(), dir.end());

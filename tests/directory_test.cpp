@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "front/archive_directory.h"
+#include "format/directory.h"
 
 namespace {
 
-using namespace front;
+using namespace format;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -31,16 +31,15 @@ struct Walked {
 Walked walk(const Bytes& bytes, const std::string& want) {
     static uint8_t buffer[65536];
     std::copy(bytes.begin(), bytes.end(), buffer);
-    RunState run{};
-    run.directoryBuffer = {buffer};
-    run.dirSize = uint16_t(buffer[4] << 8 | buffer[5]);
+    DirectoryView dir = {buffer};
+    uint16_t dirSize = uint16_t(buffer[4] << 8 | buffer[5]);
     Walked w;
-    for (uint16_t e = firstEntry; !walkOver(run, e); e = nextEntry(run, e)) {
+    for (uint16_t e = firstEntry; e != dirSize; e = nextEntry(dir, e)) {
         std::string name(reinterpret_cast<char*>(buffer + entryName(e)));
         w.entries += name + ";";
         if (want.find("<" + name + ">") == std::string::npos) continue;
-        for (uint16_t r = firstRecord(run, e); !recordsOver(run, r);) {
-            FileRecord rec = readRecord(run, r);
+        for (uint16_t r = firstRecord(dir, e); !recordsOver(dir, r);) {
+            FileRecord rec = readRecord(dir, r);
             w.records += std::string(reinterpret_cast<char*>(buffer + rec.fileName)) + "@" +
                          std::to_string(rec.dataOffset) + " ";
             r = rec.next;
