@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -28,9 +29,11 @@ const char addHelp[] =
     "\n"
     "options:\n"
     "  -0 ... -9      -0 stores, -1 packs fastest, -9 (the default) packs smallest\n"
-    "  --stub FILE    the extractor to put in front (default: molv beside korval)\n"
+    "  --stub FILE    the extractor to put in front (default: molv from\n"
+    "                 " KORVAL_STUBS_FROM_BIN " relative to korval's directory, else\n"
+    "                 from beside korval; korval tells which)\n"
     "  --dos          allow only DOS 8.3 names, and put the DOS extractor MOLV.EXE\n"
-    "                 from beside korval in front unless --stub is given\n"
+    "                 in front, looked up as molv is, unless --stub is given\n"
     "  -q             print nothing but errors\n"
     "  --threads N    parse with N threads (default: one per processor); the\n"
     "                 archive is the same whatever N is\n";
@@ -77,20 +80,20 @@ pack::Bytes readStub(const std::string& path) {
     return b;
 }
 
+// An installed korval finds its stubs in their own directory, a built one
+// beside itself.
 std::string defaultStub(bool dos) {
-    std::string dir = ownDirectory();
-    if (dos) {
-        std::string path = dir + "/MOLV.EXE";
-        if (access(path.c_str(), R_OK) != 0)
-            throw pack::Error("--dos: there is no DOS extractor " + path +
-                              " (it is not built yet); name one with --stub FILE");
-        return path;
+    const std::string name = dos ? "MOLV.EXE" : "molv";
+    const std::filesystem::path bin = ownDirectory();
+    const std::filesystem::path places[] = {bin / KORVAL_STUBS_FROM_BIN, bin};
+    for (const std::filesystem::path& dir : places) {
+        std::string path = (dir / name).lexically_normal().string();
+        if (access(path.c_str(), R_OK) == 0) return path;
     }
-    std::string path = dir + "/molv";
-    if (access(path.c_str(), R_OK) != 0)
-        throw pack::Error("there is no extractor " + path +
-                          " to put in front; name one with --stub FILE");
-    return path;
+    const std::string where = places[0].lexically_normal().string() + " or " + bin.string();
+    throw pack::Error(
+        std::string(dos ? "--dos: there is no DOS extractor " : "there is no extractor ") + name +
+        " in " + where + "; name one with --stub FILE");
 }
 
 } // namespace
@@ -146,7 +149,10 @@ int addCommand(const Args& args) {
         throw pack::Error(archive + " not written: " + std::to_string(problems.size()) +
                           (problems.size() == 1 ? " path" : " paths") + " cannot be stored");
     }
-    pack::Bytes stubBytes = readStub(stub.empty() ? defaultStub(dos) : stub);
+    if (stub.empty()) stub = defaultStub(dos);
+    pack::Bytes stubBytes = readStub(stub);
+    if (!quiet)
+        std::printf("stub: %s (%s bytes)\n", stub.c_str(), grouped(stubBytes.size()).c_str());
 
     uint64_t total = 0;
     for (const pack::InputFile& f : scan.files) total += f.size;

@@ -20,6 +20,8 @@ const char usage[] = "usage: korval COMMAND [OPTIONS] ARCHIVE ...\n"
                      "  t ARCHIVE                 test every file of ARCHIVE\n"
                      "  x ARCHIVE [DEST] [SPEC...]  extract files as the extractor would\n"
                      "\n"
+                     "  -V, --version             print korval's version\n"
+                     "\n"
                      "Run 'korval COMMAND --help' for the options of a command.\n";
 
 } // namespace
@@ -31,6 +33,10 @@ int main(int argc, char** argv) {
         if (argc < 2) throw cli::UsageError{"", "no command given"};
         if (command == "--help" || command == "-h" || command == "help") {
             std::fputs(usage, stdout);
+            return 0;
+        }
+        if (command == "--version" || command == "-V") {
+            std::printf("korval %s\n", KORVAL_VERSION);
             return 0;
         }
         if (command == "a") return cli::addCommand(args);

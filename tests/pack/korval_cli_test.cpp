@@ -236,4 +236,67 @@ TEST(Korval, DosTakesTheDosStubBesideIt) {
     EXPECT_TRUE(std::equal(stub.begin(), stub.end(), archive.begin()));
 }
 
+// Without --stub, korval takes the stub from ../lib/korval relative to its own
+// directory, as installed, before the one beside it, as built; it says which,
+// and names both places when there is none.
+class DefaultStub : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(DefaultStub, ComesFromTheStubDirectoryBeforeBesideKorval) {
+    const std::string name = GetParam()[0];
+    std::vector<std::string> dos(GetParam().begin() + 1, GetParam().end());
+    TempDir t;
+    t.write("src/A", {1});
+    t.write("bin/" + name, text("beside"));
+    t.write("lib/korval/" + name, text("installed"));
+    std::filesystem::copy_file(KORVAL_PATH, t / "bin/korval");
+    std::filesystem::permissions(t / "bin/korval", std::filesystem::perms::owner_all);
+    auto add = [&] {
+        std::vector<std::string> args = {"a"};
+        args.insert(args.end(), dos.begin(), dos.end());
+        args.insert(args.end(), {t / "x.exe", t / "src"});
+        std::filesystem::remove(t / "x.exe");
+        return runProgram(t / "bin/korval", args, t.path());
+    };
+    auto begins = [&](const std::string& what) {
+        Bytes archive = readFile(t / "x.exe"), stub = text(what);
+        return archive.size() > stub.size() &&
+               std::equal(stub.begin(), stub.end(), archive.begin());
+    };
+
+    ProgramRun installed = add();
+    EXPECT_EQ(installed.exitCode, 0) << installed.err;
+    EXPECT_TRUE(begins("installed"));
+    EXPECT_TRUE(startsWith(installed.out, "stub: " + t / "lib/korval/" + name + " (9 bytes)\n"))
+        << installed.out;
+
+    std::filesystem::remove(t / ("lib/korval/" + name));
+    ProgramRun beside = add();
+    EXPECT_EQ(beside.exitCode, 0) << beside.err;
+    EXPECT_TRUE(begins("beside"));
+    EXPECT_TRUE(startsWith(beside.out, "stub: " + t / "bin/" + name + " (6 bytes)\n"))
+        << beside.out;
+
+    std::filesystem::remove(t / ("bin/" + name));
+    ProgramRun none = add();
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.err.find(t / "lib/korval"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find(t / "bin"), std::string::npos) << none.err;
+    EXPECT_FALSE(std::filesystem::exists(t / "x.exe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Korval, DefaultStub,
+                         testing::Values(std::vector<std::string>{"molv"},
+                                         std::vector<std::string>{"MOLV.EXE", "--dos"}),
+                         [](const testing::TestParamInfo<std::vector<std::string>>& i) {
+                             return i.param.size() > 1 ? "dos" : "linux";
+                         });
+
+TEST(Korval, TellsItsVersion) {
+    for (const char* option : {"--version", "-V"}) {
+        ProgramRun r = korval({option});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "korval " KORVAL_VERSION "\n");
+    }
+}
+
 } // namespace
