@@ -15,7 +15,7 @@ set -euo pipefail
 declare -A required optional
 required[demo]="cmake g++ make"
 required[test]="${required[demo]} libgtest-dev"
-optional[test]="clang lld binutils libclang-rt-dev dosbox"
+optional[test]="clang lld binutils libclang-rt-dev dosbox bash-completion"
 required[bench]="${required[demo]} zlib1g-dev libdeflate-dev gzip xz-utils zstd lz4 unzip hyperfine time"
 required[web]="emscripten chromium nodejs npm"
 

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The installed tree, moved away from where it was installed and run from
+# another directory with the build folder out of PATH: korval finds its own
+# stubs, says which it takes, and what it makes lists, tests and extracts;
+# the Linux file also extracts itself.
+# Usage: installed_korval_test.sh BUILD_DIR SAMPLE_DIR VERSION [dos]
+set -euo pipefail
+build=$1 sample=$2 version=$3 dos=${4-}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+DESTDIR=$tmp/stage cmake --install "$build" --prefix /opt/korval >/dev/null
+mv "$tmp/stage/opt/korval" "$tmp/moved"
+p=$tmp/moved
+export PATH=$p/bin:/usr/bin:/bin
+mkdir "$tmp/work"
+cd "$tmp/work"
+
+want="bin/korval bin/molv lib/korval/molv ${dos:+lib/korval/MOLV.EXE}
+      share/man/man1/korval.1 share/man/man1/molv.1 share/bash-completion/completions/korval"
+have=$(cd "$p" && find . -type f -o -type l | sed 's|^\./||' | sort)
+[ "$have" = "$(printf '%s\n' $want | sort)" ] || fail "installed: $have"
+[ "$(command -v korval)" = "$p/bin/korval" ] || fail "korval in PATH: $(command -v korval)"
+[ "$(korval --version)" = "korval $version" ] || fail "--version: $(korval --version)"
+
+# The sample tree as the extractor writes it: upper-cased paths.
+files=$(cd "$sample" && find . -type f | sed 's|^\./||' | sort)
+count=$(echo "$files" | wc -l)
+same_tree() {
+  local got
+  got=$(cd "$1" && find . -type f | sed 's|^\./||' | sort)
+  [ "$got" = "$(echo "$files" | tr a-z A-Z | sort)" ] || fail "$1 holds: $got"
+  while read -r f; do
+    cmp -s "$sample/$f" "$1/$(echo "$f" | tr a-z A-Z)" || fail "$1: $f differs"
+  done <<<"$files"
+}
+
+for kind in LINUX ${dos:+DOS}; do
+  case $kind in
+    LINUX) sfx=SAMPLE.SFX option= stub=$p/lib/korval/molv ;;
+    DOS) sfx=SAMPLE.EXE option=--dos stub=$p/lib/korval/MOLV.EXE ;;
+  esac
+  out=$(korval a $option "$sfx" "$sample")
+  size=$(stat -c %s "$stub")
+  line=$(echo "$out" | head -n 1)
+  [ "${line//,/}" = "stub: $stub ($size bytes)" ] || fail "$kind: $out"
+  cmp -s -n "$size" "$stub" "$sfx" || fail "$kind: $sfx does not begin with $stub"
+  korval l "$sfx" | tail -n 1 | grep -q " $count files$" || fail "$kind: korval l: $(korval l "$sfx")"
+  [ "$(korval t "$sfx")" = "$sfx: $count files OK" ] || fail "$kind: korval t: $(korval t "$sfx")"
+  korval x -q "$sfx" "X-$kind" || fail "$kind: korval x"
+  same_tree "X-$kind"
+done
+
+mkdir run
+code=0
+(cd run && ../SAMPLE.SFX out >/dev/null) || code=$?
+[ $code -eq "$count" ] || fail "SAMPLE.SFX: exit code $code for $count files"
+same_tree run/OUT
+echo "the installed korval and molv work from $p"
