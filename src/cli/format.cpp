@@ -13,6 +13,8 @@ std::string grouped(uint64_t n) {
     return out;
 }
 
+const char* methodName(int method) { return method == 2 ? "packed" : method == 0 ? "stored" : "?"; }
+
 std::string percent(uint64_t part, uint64_t whole) {
     if (whole == 0) return "-";
     char b[32];

@@ -1,4 +1,4 @@
-// Numbers as the commands print them.
+// Numbers and methods as the commands print them.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -7,6 +7,8 @@ namespace cli {
 
 // 1234567 as "1,234,567".
 std::string grouped(uint64_t n);
+// A file's method as the listing names it: "packed", "stored" or "?".
+const char* methodName(int method);
 // part / whole as "37.2%", or "-" for an empty whole.
 std::string percent(uint64_t part, uint64_t whole);
 

@@ -54,8 +54,6 @@ Parsed parse(const Args& args, const char* name, const char* help, bool quietAll
     return p;
 }
 
-const char* methodName(int method) { return method == 2 ? "packed" : method == 0 ? "stored" : "?"; }
-
 } // namespace
 
 int listCommand(const Args& args) {

@@ -12,10 +12,8 @@ const uint8_t pathChars = outputPathSize - 1;
 
 bool needsSeparator(uint8_t last, uint16_t n) { return n != 0 && last != ':' && last != '\\'; }
 
-// Stored names come from the archive and must not lead out of the
-// destination: every component of [from, end) that a backslash closes, and
-// the last one when `last` is set, must be non-empty, not "." or "..", and
-// hold no ':' or '/'.
+} // namespace
+
 bool componentsSafe(const uint8_t* path, uint8_t from, uint8_t end, bool last) {
     uint8_t start = from;
     for (uint8_t p = from;; p++) {
@@ -34,6 +32,8 @@ bool componentsSafe(const uint8_t* path, uint8_t from, uint8_t end, bool last) {
         start = uint8_t(p + 1);
     }
 }
+
+namespace {
 
 // Prints a word upper-cased as upcaseCopy would copy it; answers the count
 // and leaves its last character in `last`.

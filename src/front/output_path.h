@@ -13,6 +13,12 @@ enum PathState : uint8_t {
     pathTooLong, // it does not fit outputPath, or leaves no room for a file name
 };
 
+// Stored names come from the archive and must not lead out of the
+// destination: every component of [from, end) that a backslash closes, and
+// the last one when `last` is set, must be non-empty, not "." or "..", and
+// hold no ':' or '/'.
+bool componentsSafe(const uint8_t* path, uint8_t from, uint8_t end, bool last);
+
 // Builds the prefix of the pendingDirectory entry and creates its directory
 // levels, unless the prefix is refused or too long.
 void buildOutputPrefix(RunState& run);

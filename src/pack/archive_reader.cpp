@@ -73,13 +73,18 @@ const uint8_t* Archive::data(const ArchivedFile& f) const {
            (f.method == format::methodPacked ? method2HeaderSize : storedHeaderSize);
 }
 
-std::string fileProblem(const Archive& archive, const ArchivedFile& f, MemoryDecoder& decoder) {
+std::string fileProblem(const Archive& archive, const ArchivedFile& f, MemoryDecoder& decoder,
+                        const FileSink& sink) {
     if (!f.headerRead || (f.method != format::methodStored && f.method != format::methodPacked))
         return "no packed header at offset " + std::to_string(f.dataOffset);
     const uint8_t* data = archive.data(f);
     if (data == nullptr) return "its data reaches past the end of the archive";
-    if (f.method == format::methodStored) return "";
-    DecodedStream d = decoder.decode(data, f.packedSize, [](const uint8_t*, size_t) {});
+    if (f.method == format::methodStored) {
+        if (sink) sink(data, f.unpackedSize);
+        return "";
+    }
+    DecodedStream d =
+        decoder.decode(data, f.packedSize, sink ? sink : [](const uint8_t*, size_t) {});
     if (d.end != unpack::streamEnded) return "the packed data is damaged";
     if (d.largestChunkInput > format::refillMark || d.largestChunkOutput > format::maxChunkOutput)
         return "a chunk is larger than the extractor's buffers allow";

@@ -2,6 +2,7 @@
 // directory and every file's packed header.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ class Archive {
     uint32_t headerOffset() const { return headerOffset_; }
     uint16_t dirSize() const { return dirSize_; }
     bool dirCrcRight() const { return dirCrcRight_; }
+    // The archive header and the directory behind it, dirSize() bytes, as
+    // the extractor loads them.
+    const uint8_t* directory() const { return bytes_ + headerOffset_; }
     uint64_t size() const { return size_; }
     // The entry's bytes behind its header, or nullptr when they lie beyond
     // the end of the file.
@@ -50,7 +54,10 @@ class Archive {
 
 // Why the file fails its test, or "" when it passes: its packed header, and
 // for method 2 the decoded stream against both CRCs, the sizes and the
-// chunk limits.
-std::string fileProblem(const Archive& archive, const ArchivedFile& f, MemoryDecoder& decoder);
+// chunk limits. `sink`, when given, receives the file's bytes in order; they
+// are good only when the answer is "".
+using FileSink = std::function<void(const uint8_t*, size_t)>;
+std::string fileProblem(const Archive& archive, const ArchivedFile& f, MemoryDecoder& decoder,
+                        const FileSink& sink = nullptr);
 
 } // namespace pack

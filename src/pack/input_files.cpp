@@ -130,31 +130,48 @@ InputScan scanInputs(const std::vector<std::string>& paths, bool dos, const std:
     return s.out;
 }
 
-std::vector<std::string> storedNameProblems(const std::vector<InputFile>& files) {
-    std::vector<std::string> problems;
+std::vector<StoredNameProblem> findStoredNameProblems(const std::vector<InputFile>& files) {
+    std::vector<StoredNameProblem> problems;
     std::map<std::string, const InputFile*> stored;
     std::set<std::string> directories; // every directory level, without its backslash
-    for (const InputFile& f : files) {
+    for (size_t i = 0; i < files.size(); i++) {
+        const InputFile& f = files[i];
         std::string full = f.dirName + f.name;
         if (full.size() > maxStoredPath)
-            problems.push_back(f.hostPath + ": the stored path " + full + " is " +
-                               std::to_string(full.size()) + " characters long, more than " +
-                               std::to_string(maxStoredPath));
+            problems.push_back({i, f.hostPath + ": the stored path " + full + " is " +
+                                       std::to_string(full.size()) +
+                                       " characters long, more than " +
+                                       std::to_string(maxStoredPath)});
         auto [at, fresh] = stored.emplace(full, &f);
         if (!fresh)
-            problems.push_back(f.hostPath + ": stored as " + full + ", like " +
-                               at->second->hostPath);
+            problems.push_back(
+                {i, f.hostPath + ": stored as " + full + ", like " + at->second->hostPath});
         for (size_t p = f.dirName.find('\\'); p != std::string::npos;
              p = f.dirName.find('\\', p + 1))
             directories.insert(f.dirName.substr(0, p));
     }
-    for (const InputFile& f : files) {
-        std::string full = f.dirName + f.name;
+    for (size_t i = 0; i < files.size(); i++) {
+        std::string full = files[i].dirName + files[i].name;
         if (directories.count(full))
-            problems.push_back(f.hostPath + ": stored as " + full +
-                               ", which is also the name of a stored directory");
+            problems.push_back({i, files[i].hostPath + ": stored as " + full +
+                                       ", which is also the name of a stored directory"});
     }
     return problems;
+}
+
+std::vector<std::string> storedNameProblems(const std::vector<InputFile>& files) {
+    std::vector<std::string> texts;
+    for (const StoredNameProblem& p : findStoredNameProblems(files)) texts.push_back(p.text);
+    return texts;
+}
+
+std::vector<InputFile> withoutUnstorable(const std::vector<InputFile>& files) {
+    std::vector<bool> left(files.size(), false);
+    for (const StoredNameProblem& p : findStoredNameProblems(files)) left[p.file] = true;
+    std::vector<InputFile> kept;
+    for (size_t i = 0; i < files.size(); i++)
+        if (!left[i]) kept.push_back(files[i]);
+    return kept;
 }
 
 } // namespace pack

@@ -25,7 +25,17 @@ struct InputScan {
 InputScan scanInputs(const std::vector<std::string>& paths, bool dos, const std::string& skip);
 
 // The problems of a list of files with stored names: names too long, two
-// files stored under one name, a file stored where a directory is.
+// files stored under one name, a file stored where a directory is. Each
+// problem is that of one file, the later one of two under one name.
+struct StoredNameProblem {
+    size_t file; // index into the list
+    std::string text;
+};
+std::vector<StoredNameProblem> findStoredNameProblems(const std::vector<InputFile>& files);
 std::vector<std::string> storedNameProblems(const std::vector<InputFile>& files);
+
+// The files without those that have a stored name problem: what can be
+// stored once the unstorable ones are left out.
+std::vector<InputFile> withoutUnstorable(const std::vector<InputFile>& files);
 
 } // namespace pack

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+
 #include "pack/error.h"
 
 namespace pack {
@@ -25,19 +28,49 @@ MappedFile::MappedFile(const std::string& path, int64_t expectedSize) {
     size_ = size_t(st.st_size);
     if (size_ != 0) {
         void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (p == MAP_FAILED) {
+        if (p != MAP_FAILED) {
+            madvise(p, size_, MADV_SEQUENTIAL);
+            data_ = static_cast<const uint8_t*>(p);
+        } else if (errno == ENODEV) {
+            // A file system that cannot map, such as the browser's: read.
+            read_ = true;
+            readWhole(fd, path);
+        } else {
             std::string e = systemError(path);
             close(fd);
             throw Error(e);
         }
-        madvise(p, size_, MADV_SEQUENTIAL);
-        data_ = static_cast<const uint8_t*>(p);
     }
     close(fd);
 }
 
+void MappedFile::readWhole(int fd, const std::string& path) {
+    uint8_t* p = static_cast<uint8_t*>(std::malloc(size_));
+    if (p == nullptr) {
+        close(fd);
+        throw Error(path + ": not enough memory to read it");
+    }
+    data_ = p;
+    for (size_t done = 0; done < size_;) {
+        ssize_t n = read(fd, p + done, size_ - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            std::string e = n == 0 ? path + ": shrank while it was read" : systemError(path);
+            close(fd);
+            std::free(p);
+            data_ = nullptr;
+            throw Error(e);
+        }
+        done += size_t(n);
+    }
+}
+
 MappedFile::~MappedFile() {
-    if (data_) munmap(const_cast<uint8_t*>(data_), size_);
+    if (data_ == nullptr) return;
+    if (read_)
+        std::free(const_cast<uint8_t*>(data_));
+    else
+        munmap(const_cast<uint8_t*>(data_), size_);
 }
 
 } // namespace pack

@@ -1,4 +1,4 @@
-// A whole file mapped for reading.
+// A whole file mapped for reading, or read where it cannot be mapped.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +19,11 @@ class MappedFile {
     size_t size() const { return size_; }
 
   private:
+    void readWhole(int fd, const std::string& path);
+
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
+    bool read_ = false; // read into memory, where mapping is not possible
 };
 
 } // namespace pack

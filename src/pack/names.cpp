@@ -69,4 +69,11 @@ std::string componentProblem(const std::string& component, bool dos) {
     return dos ? dosProblem(upcased(component)) : "";
 }
 
+std::string dosProgramNameProblem(const std::string& name) {
+    std::string up = upcased(name);
+    if (up.size() < 4 || up.compare(up.size() - 4, 4, ".EXE") != 0)
+        return "does not end in .EXE, which DOS needs to run it";
+    return componentProblem(name, true);
+}
+
 } // namespace pack

@@ -15,6 +15,10 @@ std::string upcased(const std::string& name);
 // upper-cased, and no device names.
 std::string componentProblem(const std::string& component, bool dos);
 
+// Why `name` cannot be the file name of a DOS self-extracting file, or "":
+// DOS runs only a valid name that ends in .EXE.
+std::string dosProgramNameProblem(const std::string& name);
+
 // The longest stored path, directory name and file name together.
 const size_t maxStoredPath = format::maxStoredPath;
 

@@ -56,6 +56,7 @@ struct StoredCase {
     const char* what;
     std::vector<pack::InputFile> files;
     size_t problems;
+    std::vector<std::string> leftOut; // host paths, when the unstorable are left out
 };
 
 class StoredNames : public testing::TestWithParam<StoredCase> {};
@@ -65,30 +66,75 @@ TEST_P(StoredNames, CountsEachProblemOnce) {
         << testing::PrintToString(pack::storedNameProblems(GetParam().files));
 }
 
+TEST_P(StoredNames, LeavingOutTheUnstorableLeavesNoProblem) {
+    std::vector<pack::InputFile> kept = pack::withoutUnstorable(GetParam().files);
+    EXPECT_TRUE(pack::storedNameProblems(kept).empty());
+    std::vector<std::string> left;
+    for (const pack::InputFile& f : GetParam().files) {
+        bool stays = false;
+        for (const pack::InputFile& k : kept) stays = stays || k.hostPath == f.hostPath;
+        if (!stays) left.push_back(f.hostPath);
+    }
+    EXPECT_EQ(left, GetParam().leftOut);
+}
+
 const std::string dir70 = std::string(69, 'D') + "\\";
 
 INSTANTIATE_TEST_SUITE_P(
     Sets, StoredNames,
     testing::Values(StoredCase{"distinct",
                                {file("a", "", "A"), file("b", "", "B"), file("s/a", "S\\", "A")},
-                               0},
+                               0,
+                               {}},
                     StoredCase{"collide once upper-cased",
                                {file("a.txt", "", "A.TXT"), file("A.TXT", "", "A.TXT")},
-                               1},
+                               1,
+                               {"A.TXT"}},
+                    StoredCase{"three under one name",
+                               {file("a", "", "A"), file("b/a", "", "A"), file("c/a", "", "A")},
+                               2,
+                               {"b/a", "c/a"}},
                     StoredCase{"a file where a directory is",
                                {file("sub", "", "SUB"), file("Sub/x", "SUB\\", "X")},
-                               1},
+                               1,
+                               {"sub"}},
                     StoredCase{"a file where a deeper directory is",
                                {file("a/b", "A\\", "B"), file("a/B/c", "A\\B\\", "C")},
-                               1},
-                    StoredCase{"78 characters", {file("long", dir70, "12345678")}, 0},
-                    StoredCase{"79 characters", {file("long", dir70, "123456789")}, 1}),
+                               1,
+                               {"a/b"}},
+                    StoredCase{"78 characters", {file("long", dir70, "12345678")}, 0, {}},
+                    StoredCase{"79 characters", {file("long", dir70, "123456789")}, 1, {"long"}}),
     [](const testing::TestParamInfo<StoredCase>& i) {
         std::string n = i.param.what;
         for (char& ch : n)
             if (!isalnum(uint8_t(ch))) ch = '_';
         return n;
     });
+
+struct ProgramNameCase {
+    const char* name;
+    const char* problem; // a word of the reason, or "" for none
+};
+
+class DosProgramName : public testing::TestWithParam<ProgramNameCase> {};
+
+TEST_P(DosProgramName, OnlyWhatDosRuns) {
+    std::string p = pack::dosProgramNameProblem(GetParam().name);
+    if (*GetParam().problem == 0)
+        EXPECT_EQ(p, "");
+    else
+        EXPECT_NE(p.find(GetParam().problem), std::string::npos) << p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DosProgramName,
+    testing::Values(ProgramNameCase{"GAME.EXE", ""}, ProgramNameCase{"game.exe", ""},
+                    ProgramNameCase{"A.EXE", ""}, ProgramNameCase{"dos.sfx", ".EXE"},
+                    ProgramNameCase{"GAME.COM", ".EXE"}, ProgramNameCase{"GAME.EXEC", ".EXE"},
+                    ProgramNameCase{"LONGNAME1.EXE", "8.3"}, ProgramNameCase{".EXE", "8.3"},
+                    ProgramNameCase{"A.B.EXE", "8.3"}, ProgramNameCase{"MY GAME.EXE", "0x20"},
+                    ProgramNameCase{"A+B.EXE", "DOS names do not allow"},
+                    ProgramNameCase{"CON.EXE", "device"}));
 
 TEST(StoredNames, TheMessageNamesBothPaths) {
     auto p = pack::storedNameProblems({file("x/a.txt", "", "A.TXT"), file("y/A.txt", "", "A.TXT")});
