@@ -1,0 +1,317 @@
+// The web page's entry points: the packer's and the extractor's own code
+// over Emscripten's file systems, answering in JSON. The worker mounts the
+// chosen files below /in and the archive to open at /arc; archives are made
+// in /out.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/format.h"
+#include "front/archive_directory.h"
+#include "front/output_path.h"
+#include "front/selection.h"
+#include "pack/archive_reader.h"
+#include "pack/archive_writer.h"
+#include "pack/error.h"
+#include "pack/input_files.h"
+#include "pack/names.h"
+
+// Calls into the worker's script.
+EM_JS(void, postPiece, (const uint8_t* bytes, size_t count),
+      { Module.onPiece(HEAPU8.subarray(bytes, bytes + count)); });
+EM_JS(void, postProgress, (double done), { Module.onProgress(done); });
+EM_JS(void, postFileDone, (const char* json), { Module.onFileDone(UTF8ToString(json)); });
+
+namespace {
+
+// JSON text. Bytes from 0x80 up stand for themselves as code points, so
+// that stored names, which are bytes, come back whole.
+class Json {
+  public:
+    Json& raw(const std::string& s) {
+        text_ += s;
+        return *this;
+    }
+    Json& str(const std::string& s) {
+        text_ += '"';
+        for (unsigned char c : s) {
+            if (c == '"' || c == '\\') {
+                text_ += '\\';
+                text_ += char(c);
+            } else if (c < 0x20 || c >= 0x7F) {
+                char u[8];
+                std::snprintf(u, sizeof u, "\\u%04x", c);
+                text_ += u;
+            } else {
+                text_ += char(c);
+            }
+        }
+        text_ += '"';
+        return *this;
+    }
+    Json& key(const char* k) {
+        if (!text_.empty() && text_.back() != '{' && text_.back() != '[') text_ += ',';
+        str(k);
+        text_ += ':';
+        return *this;
+    }
+    Json& num(double n) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.17g", n);
+        text_ += b;
+        return *this;
+    }
+    Json& open(char c) {
+        comma();
+        text_ += c;
+        return *this;
+    }
+    Json& close(char c) {
+        text_ += c;
+        return *this;
+    }
+    // Before a value in an array.
+    Json& item() {
+        comma();
+        return *this;
+    }
+    const char* done() {
+        result_ = text_;
+        text_.clear();
+        return result_.c_str();
+    }
+
+  private:
+    void comma() {
+        if (!text_.empty() && text_.back() != '{' && text_.back() != '[' && text_.back() != ':')
+            text_ += ',';
+    }
+    std::string text_, result_;
+};
+
+Json json;
+
+const char* failure(const std::string& why) {
+    return json.open('{').key("error").str(why).close('}').done();
+}
+
+std::unique_ptr<pack::Archive> archive;
+std::unique_ptr<pack::MemoryDecoder> decoder;
+// The archive's directory where the extractor keeps it, for its selection.
+std::vector<uint8_t> directoryBytes(65536);
+
+// Why the extractor would not write the file, or "": the path it builds from
+// the stored names, upper-cased, must fit and must stay inside the
+// destination. `out` receives that path, with '/' between its components.
+std::string outputProblem(uint16_t dirName, uint16_t fileName, std::string& out) {
+    uint8_t path[outputPathSize];
+    DirectoryView dir = {directoryBytes.data()};
+    const uint16_t room = outputPathSize - 1;
+    uint16_t n = upcaseCopy(dir, dirName, path, room);
+    if (n == copyTooLong) return "its path is longer than the extractor's 79 characters";
+    uint16_t m = upcaseCopy(dir, fileName, path + n, uint16_t(room - n));
+    if (m == copyTooLong) return "its path is longer than the extractor's 79 characters";
+    if (!componentsSafe(path, 0, uint8_t(n + m), true))
+        return "its stored name leads out of the destination";
+    out.assign(reinterpret_cast<const char*>(path), n + m);
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return "";
+}
+
+// Each file's entry and record in the directory, in archive order.
+struct Place {
+    uint16_t dirName, fileName;
+};
+std::vector<Place> places;
+
+std::vector<std::string> inputPaths;
+
+// The files to store, as korval a would take them: every name checked.
+struct Inputs {
+    std::vector<pack::InputFile> files;
+    std::vector<std::string> problems; // of names that cannot be stored
+    std::vector<std::string> leftOut;  // the stored paths of files with such names
+};
+
+Inputs scan(bool dos, bool leaveOut) {
+    pack::InputScan s = pack::scanInputs(inputPaths, dos, "");
+    Inputs in;
+    in.problems = s.problems;
+    for (const pack::StoredNameProblem& p : pack::findStoredNameProblems(s.files)) {
+        in.problems.push_back(p.text);
+        in.leftOut.push_back(s.files[p.file].dirName + s.files[p.file].name);
+    }
+    in.files = leaveOut ? pack::withoutUnstorable(s.files) : s.files;
+    return in;
+}
+
+} // namespace
+
+extern "C" {
+
+// Opens the archive at `path` and answers its listing: each file with its
+// sizes, method, CRCs and the path the extractor would write, or why it
+// would refuse to.
+EMSCRIPTEN_KEEPALIVE const char* korvalOpen(const char* path) {
+    archive.reset();
+    places.clear();
+    try {
+        archive = std::make_unique<pack::Archive>(path);
+    } catch (const pack::Error& e) {
+        return failure(e.what());
+    }
+    if (!decoder) decoder = std::make_unique<pack::MemoryDecoder>();
+    std::copy(archive->directory(), archive->directory() + archive->dirSize(),
+              directoryBytes.begin());
+    std::fill(directoryBytes.begin() + archive->dirSize(), directoryBytes.end(), 0);
+    DirectoryView dir = {directoryBytes.data()};
+    for (uint16_t entry = firstEntry; entry != archive->dirSize(); entry = read16(dir, entry))
+        for (uint16_t at = behindString(dir, entryName(entry)); dir[at] != 0;
+             at = uint16_t(behindString(dir, at) + 4))
+            places.push_back({entryName(entry), at});
+
+    json.open('{').key("dirCrcRight").raw(archive->dirCrcRight() ? "true" : "false");
+    json.key("size").num(double(archive->size())).key("stubSize").num(archive->headerOffset());
+    json.key("files").open('[');
+    uint64_t packed = 0, unpacked = 0;
+    for (size_t i = 0; i < archive->files().size(); i++) {
+        const pack::ArchivedFile& f = archive->files()[i];
+        uint64_t data = f.method == 2 ? f.packedSize : f.unpackedSize;
+        packed += data;
+        unpacked += f.unpackedSize;
+        std::string out;
+        std::string refused = outputProblem(places[i].dirName, places[i].fileName, out);
+        json.open('{').key("path").str(f.path).key("method").num(f.method);
+        json.key("methodName").str(cli::methodName(f.method));
+        json.key("packed").num(double(data)).key("unpacked").num(f.unpackedSize);
+        json.key("packedText").str(cli::grouped(data));
+        json.key("unpackedText").str(cli::grouped(f.unpackedSize));
+        json.key("ratio").str(cli::percent(data, f.unpackedSize));
+        json.key("output").str(out).key("refused").str(refused).close('}');
+    }
+    json.close(']');
+    json.key("packedText")
+        .str(cli::grouped(packed))
+        .key("unpackedText")
+        .str(cli::grouped(unpacked));
+    json.key("ratio").str(cli::percent(packed, unpacked));
+    return json.close('}').done();
+}
+
+// The indices of the files that the extractor would take for the file
+// specification `spec`, with -r when `recurse` is set.
+EMSCRIPTEN_KEEPALIVE const char* korvalSelect(const char* spec, int recurse) {
+    static uint8_t tail[256];
+    static RunState run;
+    std::string word = spec;
+    if (word.size() > 126 || word.find_first_of(" \t\r") != std::string::npos)
+        return failure("a file specification is one word of at most 126 characters");
+    std::fill(std::begin(tail), std::end(tail), 0);
+    std::copy(word.begin(), word.end(), tail + 1);
+    tail[1 + word.size()] = 0x0D;
+    run.commandTail = tail;
+    run.specWord = word.empty() ? 0 : 1;
+    run.options.recurse = recurse != 0;
+    run.directoryBuffer = {directoryBytes.data()};
+    json.open('[');
+    for (size_t i = 0; i < places.size(); i++)
+        if (selectDirectory(run, places[i].dirName) && matchFileName(run, places[i].fileName))
+            json.item().num(double(i));
+    return json.close(']').done();
+}
+
+// Tests file `index`: "" when it is good, else what failed.
+EMSCRIPTEN_KEEPALIVE const char* korvalTest(int index) {
+    const pack::ArchivedFile& f = archive->files().at(size_t(index));
+    return json.open('{')
+        .key("problem")
+        .str(pack::fileProblem(*archive, f, *decoder))
+        .close('}')
+        .done();
+}
+
+// Hands file `index`'s bytes to the worker piece by piece, and answers
+// whether they are good, as the test does.
+EMSCRIPTEN_KEEPALIVE const char* korvalExtract(int index) {
+    const pack::ArchivedFile& f = archive->files().at(size_t(index));
+    std::string out;
+    std::string problem =
+        outputProblem(places[size_t(index)].dirName, places[size_t(index)].fileName, out);
+    if (problem.empty())
+        problem = pack::fileProblem(*archive, f, *decoder, [](const uint8_t* b, size_t n) {
+            // A stored file comes whole; the worker takes it in pieces.
+            for (size_t at = 0; at < n; at += 1 << 20)
+                postPiece(b + at, std::min<size_t>(n - at, 1 << 20));
+        });
+    return json.open('{').key("problem").str(problem).close('}').done();
+}
+
+// The paths that korval a would be given, one call each.
+EMSCRIPTEN_KEEPALIVE void korvalClearInputs() { inputPaths.clear(); }
+EMSCRIPTEN_KEEPALIVE void korvalAddInput(const char* path) { inputPaths.push_back(path); }
+
+// The files korval a would store from the inputs, and the names it would
+// refuse, with the reasons.
+EMSCRIPTEN_KEEPALIVE const char* korvalScan(int dos) {
+    Inputs in = scan(dos != 0, false);
+    json.open('{').key("files").open('[');
+    uint64_t total = 0;
+    for (const pack::InputFile& f : in.files) {
+        json.open('{').key("path").str(f.dirName + f.name).key("size").num(double(f.size));
+        json.close('}');
+        total += f.size;
+    }
+    json.close(']').key("total").num(double(total)).key("problems").open('[');
+    for (const std::string& p : in.problems) json.item().str(p);
+    json.close(']').key("leftOut").open('[');
+    for (const std::string& p : in.leftOut) json.item().str(p);
+    return json.close(']').close('}').done();
+}
+
+// Why `name` cannot be a DOS self-extracting file's name, or "".
+EMSCRIPTEN_KEEPALIVE const char* korvalDosNameProblem(const char* name) {
+    return json.open('{').key("problem").str(pack::dosProgramNameProblem(name)).close('}').done();
+}
+
+// Makes the self-extracting file `out` from the inputs behind the stub at
+// `stub`, as korval a would at `level` (with --dos when `dos` is set).
+// Names that cannot be stored refuse the whole archive, unless `leaveOut`
+// is set, which leaves their files out.
+EMSCRIPTEN_KEEPALIVE const char* korvalMake(const char* out, const char* stub, int level, int dos,
+                                            int leaveOut) {
+    try {
+        Inputs in = scan(dos != 0, leaveOut != 0);
+        if (!leaveOut && !in.problems.empty())
+            return failure(std::to_string(in.problems.size()) +
+                           (in.problems.size() == 1 ? " path cannot" : " paths cannot") +
+                           " be stored");
+        pack::MappedFile stubFile(stub);
+        pack::Bytes stubBytes(stubFile.data(), stubFile.data() + stubFile.size());
+        pack::PackOptions po;
+        po.level = level;
+        po.threads = 1;
+        po.progress = [](uint64_t done) { postProgress(double(done)); };
+        po.fileDone = [](const pack::InputFile& f, int method, uint64_t entry) {
+            Json line;
+            uint64_t data =
+                entry - (method == 2 ? pack::method2HeaderSize : pack::storedHeaderSize);
+            line.open('{').key("path").str(f.dirName + f.name).key("unpackedText");
+            line.str(cli::grouped(f.size)).key("packedText").str(cli::grouped(data));
+            line.key("methodName").str(cli::methodName(method)).close('}');
+            postFileDone(line.done());
+        };
+        pack::PackSummary s = pack::writeArchive(out, stubBytes, in.files, po);
+        json.open('{').key("files").num(double(in.files.size()));
+        json.key("unpackedText").str(cli::grouped(s.unpacked));
+        json.key("archiveText").str(cli::grouped(s.archive)).key("size").num(double(s.archive));
+        return json.close('}').done();
+    } catch (const std::exception& e) {
+        return failure(e.what());
+    }
+}
+
+} // extern "C"

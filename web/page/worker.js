@@ -1,0 +1,183 @@
+// The page's worker: the WebAssembly module and the files it works on. The
+// chosen files are mounted below /in, the opened archive at /arc, without
+// copying; an archive is made in /out and handed out as a Blob.
+// Messages: {id, op, ...} in; {id, result} or {id, error} out, and before
+// the answer any number of {id, event, ...} for progress.
+
+let korval = null;
+let current = 0; // the id of the request being worked on
+
+const ready = createKorval({ print: () => {}, printErr: (t) => console.warn(t) }).then((m) => {
+  korval = m;
+  m.FS.mkdir('/stubs');
+  for (const [name, file] of [['linux', 'molv'], ['dos', 'MOLV.EXE']]) {
+    const text = atob(embeddedStubs[name]);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    m.FS.writeFile('/stubs/' + file, bytes);
+  }
+  for (const dir of ['/in', '/arc', '/out']) m.FS.mkdir(dir);
+  m.onProgress = (done) => post('progress', { done });
+  m.onFileDone = (json) => post('fileDone', { file: JSON.parse(json) });
+  m.onPiece = () => {};
+  self.postMessage({ ready: true });
+});
+
+function post(event, fields) {
+  self.postMessage({ id: current, event, ...fields });
+}
+
+function call(name, types, args) {
+  return JSON.parse(korval.ccall(name, 'string', types, args));
+}
+
+function remount(dir, blobs) {
+  const FS = korval.FS;
+  if (FS.isMountpoint(FS.lookupPath(dir, { follow_mount: false }).node)) FS.unmount(dir);
+  FS.mount(korval.WORKERFS || FS.filesystems.WORKERFS, { blobs }, dir);
+}
+
+// Stored names are bytes; the JSON gives each as one code point.
+const bytesOf = (s) => Uint8Array.from(s, (c) => c.charCodeAt(0));
+
+// Decodes file `index` into a Blob, gathering the pieces into Blobs as they
+// come so that little of the file stays in this script's memory.
+function extractOne(index) {
+  const blobs = [];
+  let pieces = [], pending = 0, crc = 0;
+  korval.onPiece = (view) => {
+    const copy = view.slice();
+    crc = crc32(crc, copy);
+    pieces.push(copy);
+    pending += copy.length;
+    if (pending >= 16 << 20) {
+      blobs.push(new Blob(pieces));
+      pieces = [];
+      pending = 0;
+    }
+  };
+  const r = call('korvalExtract', ['number'], [index]);
+  korval.onPiece = () => {};
+  if (r.problem) return { problem: r.problem };
+  return { blob: new Blob([...blobs, ...pieces]), crc };
+}
+
+async function writeInto(root, path, blob) {
+  const parts = path.split('/');
+  let dir = root;
+  for (const p of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(p, { create: true });
+  const file = await dir.getFileHandle(parts[parts.length - 1], { create: true });
+  const out = await file.createWritable();
+  try {
+    await out.write(blob);
+    await out.close();
+  } catch (e) {
+    await out.abort();
+    throw e;
+  }
+}
+
+const ops = {
+  open({ file }) {
+    remount('/arc', [{ name: 'archive', data: file }]);
+    return call('korvalOpen', ['string'], ['/arc/archive']);
+  },
+
+  select({ specs, recurse }) {
+    const chosen = new Set();
+    for (const spec of specs.length ? specs : ['']) {
+      const r = call('korvalSelect', ['string', 'number'], [spec, recurse ? 1 : 0]);
+      if (r.error) return r;
+      for (const i of r) chosen.add(i);
+    }
+    return { indices: [...chosen] };
+  },
+
+  test({ indices }) {
+    let failed = 0;
+    for (const index of indices) {
+      const r = call('korvalTest', ['number'], [index]);
+      if (r.problem) failed++;
+      post('tested', { index, problem: r.problem });
+    }
+    return { failed };
+  },
+
+  // To a ZIP file, to one plain file, or into a folder the user picked.
+  async extract({ files, mode, folder }) {
+    const zip = mode === 'zip' ? new ZipWriter() : null;
+    const failures = [];
+    let single = null, written = 0;
+    for (const { index, output } of files) {
+      const r = extractOne(index);
+      if (!r.problem) {
+        try {
+          if (zip) zip.add(bytesOf(output), r.blob, r.crc);
+          else if (folder) await writeInto(folder, output, r.blob);
+          else single = r.blob;
+          written++;
+        } catch (e) {
+          r.problem = e.message || String(e);
+        }
+      }
+      post('extracted', { index, problem: r.problem || '' });
+      if (r.problem) failures.push({ index, problem: r.problem });
+    }
+    return { failures, written, blob: zip ? zip.finish() : single };
+  },
+
+  // The paths korval a would be given: each a file, or a folder with files
+  // at paths relative to it.
+  inputs({ items }) {
+    const blobs = [];
+    korval.ccall('korvalClearInputs', null, [], []);
+    items.forEach((item, k) => {
+      if (item.file) blobs.push({ name: `${k}/${item.file.name}`, data: item.file });
+      for (const { path, file } of item.files || [])
+        blobs.push({ name: `${k}/${item.name}/${path}`, data: file });
+    });
+    remount('/in', blobs);
+    items.forEach((item, k) => {
+      const path = `/in/${k}/${item.file ? item.file.name : item.name}`;
+      korval.ccall('korvalAddInput', null, ['string'], [path]);
+    });
+    return {};
+  },
+
+  scan({ dos }) {
+    return call('korvalScan', ['number'], [dos ? 1 : 0]);
+  },
+
+  dosName({ name }) {
+    return call('korvalDosNameProblem', ['string'], [name]);
+  },
+
+  make({ name, dos, level, leaveOut }) {
+    const out = '/out/' + name;
+    const r = call('korvalMake', ['string', 'string', 'number', 'number', 'number'],
+      [out, dos ? '/stubs/MOLV.EXE' : '/stubs/molv', level, dos ? 1 : 0, leaveOut ? 1 : 0]);
+    if (r.error) return r;
+    const node = korval.FS.lookupPath(out).node;
+    r.blob = new Blob([node.contents.subarray(0, node.usedBytes)],
+      { type: 'application/octet-stream' });
+    korval.FS.unlink(out);
+    return r;
+  },
+};
+
+// One request at a time, in order: each may wait for the folder it writes.
+// A module that aborted is of no further use: the page starts a new worker.
+let queue = ready.catch(() => {});
+self.onmessage = (e) => {
+  const { id, op, ...args } = e.data;
+  queue = queue.then(async () => {
+    current = id;
+    try {
+      if (!korval) throw new WebAssembly.RuntimeError('the WebAssembly module did not start');
+      self.postMessage({ id, result: await ops[op](args) });
+    } catch (err) {
+      const fatal = err instanceof WebAssembly.RuntimeError;
+      self.postMessage({ id, fatal, error: err && err.message ? err.message : String(err) });
+    }
+  });
+};

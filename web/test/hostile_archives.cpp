@@ -1,0 +1,62 @@
+// Writes the damaged and hostile archives that the page's tests open, each
+// behind STUB:   hostile_archives OUT_DIR STUB
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/test_archive.h"
+
+using namespace testarchive;
+
+namespace {
+
+void save(const std::string& path, const Bytes& b) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+Bytes noise(size_t size, uint32_t seed) {
+    Bytes b(size);
+    for (auto& c : b) c = uint8_t((seed = seed * 1664525 + 1013904223) >> 24);
+    return b;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: hostile_archives OUT_DIR STUB\n");
+        return 2;
+    }
+    const std::string out = argv[1];
+    std::ifstream in(argv[2], std::ios::binary);
+    const Bytes stub((std::istreambuf_iterator<char>(in)), {});
+    const Bytes good = stored(text("good\r\n"));
+
+    // Names that lead out of the destination, beside a good file.
+    save(out + "/traversal.sfx",
+         archive(stub, {{"", {{"..|UP.TXT", stored(text("up"))}, {"GOOD.TXT", good}}},
+                        {"..\\", {{"PARENT.TXT", stored(text("parent"))}}},
+                        {"SUB\\..\\", {{"BACK.TXT", stored(text("back"))}}},
+                        {"C:\\", {{"DRIVE.TXT", stored(text("drive"))}}}}));
+
+    // The first entry's link points far past the directory's end.
+    Bytes malformed = archive(stub, {{"", {{"GOOD.TXT", good}}}, {"SUB\\", {{"B.TXT", good}}}});
+    malformed[stub.size() + 8] = 0xFF;
+    malformed[stub.size() + 9] = 0xF0;
+    save(out + "/malformed.sfx", malformed);
+
+    // The last file claims more bytes than the archive holds.
+    Bytes last = stored(noise(3000, 9));
+    last[6] = 0x7F;
+    save(out + "/cut-short.sfx", archive(stub, {{"", {{"FIRST.TXT", good}, {"LAST.BIN", last}}}}));
+
+    // A method-2 file whose stream is noise, with CRCs that match it.
+    Method2 m;
+    m.stream = noise(5000, 3);
+    m.data = text("what the header claims");
+    save(out + "/garbage.sfx",
+         archive(stub, {{"", {{"GOOD.TXT", good}, {"NOISE.BIN", method2(m)}}}}));
+    return 0;
+}
