@@ -17,7 +17,7 @@ required[demo]="cmake g++ make"
 required[test]="${required[demo]} libgtest-dev"
 optional[test]="clang lld binutils libclang-rt-dev dosbox bash-completion"
 required[bench]="${required[demo]} zlib1g-dev libdeflate-dev gzip xz-utils zstd lz4 unzip hyperfine time"
-required[web]="emscripten chromium nodejs npm"
+required[web]="emscripten chromium nodejs npm unzip"
 
 say() { echo "setup: $*" >&2; }
 

@@ -6,7 +6,12 @@
 # for a full one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/setup.sh test
+tools/setup.sh test web
+# The web page's tests drive Chromium through puppeteer-core from npm, which
+# downloads no browser of its own.
+if command -v npm >/dev/null; then
+  (cd web && npm ci --no-audit --no-fund --loglevel=error)
+fi
 
 jobs=$(nproc)
 log=$(mktemp)
@@ -33,12 +38,16 @@ run_tests() {
   cmake --build "$build" -j"$jobs"
   [ -f "$build/MOLV.EXE" ] ||
     left_out+=("MOLV.EXE not built (clang++, ld.lld or objdump missing): no DOS tests")
+  grep -q '^KORVAL_WEB:BOOL=ON' "$build/CMakeCache.txt" || [[ " $* " == *" -DKORVAL_WEB=OFF "* ]] ||
+    left_out+=("web page not built (emscripten or MOLV.EXE missing): no browser tests")
   ctest --test-dir "$build" --output-on-failure -j"$jobs" 2>&1 | tee "$log"
   while read -r line; do left_out+=("$line"); done < <(skipped)
 }
 
 run_tests build -DKORVAL_TESTS=ON
-run_tests build-sanitize -DKORVAL_TESTS=ON -DKORVAL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The page is WebAssembly either way: its tests ran with the first build.
+run_tests build-sanitize -DKORVAL_TESTS=ON -DKORVAL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKORVAL_WEB=OFF
 
 # The fuzzers need clang's libFuzzer runtime.
 probe=$(mktemp -d)

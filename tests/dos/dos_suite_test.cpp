@@ -162,12 +162,16 @@ struct DosCase {
     Reference reference = sameArchive;
     std::string blockingFile = ""; // a regular file where a directory would go
     std::string korvalLevel = "";  // SFX.EXE made by `korval a` at this level instead
+    // SFX.EXE made by the web page at this level, from the files its tests
+    // leave in KORVAL_PAGE_MADE: PAGEn.EXE for DOS, pagen.sfx of the same
+    // tree for Linux. These cases are left out when it is not set.
+    std::string pageLevel = "";
 };
 
 std::string caseName(const testing::TestParamInfo<DosCase>& info) { return info.param.name; }
 void PrintTo(const DosCase& c, std::ostream* os) { *os << c.name << ": SFX.EXE " << c.args; }
 
-const std::vector<DosCase> cases = {
+const std::vector<DosCase> allCases = {
     {"EXAMPLE", example, "games"},
     {"NAMES", example, "games -n"},
     {"ONELINE", example, "games -l"},
@@ -214,7 +218,23 @@ const std::vector<DosCase> cases = {
     {.name = "KORVAL", .args = "out", .korvalLevel = "-9"},
     {.name = "KORVAL0", .args = "out -n", .korvalLevel = "-0"},
     {.name = "KORVALR", .args = "out *.txt -r", .korvalLevel = "-5"},
+    {.name = "PAGE9", .args = "out", .pageLevel = "9"},
+    {.name = "PAGE1", .args = "out *.* -r -n", .pageLevel = "1"},
 };
+
+const char* pageMadeDir = std::getenv("KORVAL_PAGE_MADE");
+
+const std::vector<DosCase> cases = [] {
+    std::vector<DosCase> v;
+    for (const DosCase& c : allCases)
+        if (c.pageLevel.empty() || pageMadeDir != nullptr) v.push_back(c);
+    return v;
+}();
+
+std::string pageMade(const DosCase& c, bool forDos) {
+    return std::string(pageMadeDir) + (forDos ? "/PAGE" : "/page") + c.pageLevel +
+           (forDos ? ".EXE" : ".sfx");
+}
 
 // The files a case folder holds before its run, besides the tree it writes.
 const std::vector<std::string> harnessFiles = {"SFX.EXE", "MOLV.EXE", "OUT.TXT", "RC.TXT"};
@@ -321,6 +341,10 @@ class DosSuite : public testing::TestWithParam<DosCase> {
         fs::create_directories(dir);
         Bytes sfx = c.archive ? archive(stub, c.archive()) : stub;
         if (!c.korvalLevel.empty()) sfx = korvalArchive(c.korvalLevel, forDos);
+        if (!c.pageLevel.empty()) {
+            EXPECT_TRUE(pathExists(pageMade(c, forDos))) << pageMade(c, forDos);
+            sfx = bytesOf(readFile(pageMade(c, forDos)));
+        }
         if (forDos && c.reference == silentEnd) sfx = withLittleMemory(sfx);
         writeFile(dir + "/SFX.EXE", str(sfx), true);
         if (c.molv) writeFile(dir + "/MOLV.EXE", str(archive(stub, c.molv())), true);
