@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/format.h"
-#include "front/archive_directory.h"
+#include "format/directory.h"
 #include "front/output_path.h"
 #include "front/selection.h"
 #include "pack/archive_reader.h"
@@ -27,6 +27,10 @@ EM_JS(void, postProgress, (double done), { Module.onProgress(done); });
 EM_JS(void, postFileDone, (const char* json), { Module.onFileDone(UTF8ToString(json)); });
 
 namespace {
+
+using namespace format;
+using front::copyTooLong;
+using front::upcaseCopy;
 
 // JSON text. Bytes from 0x80 up stand for themselves as code points, so
 // that stored names, which are bytes, come back whole.
@@ -115,7 +119,7 @@ std::string outputProblem(uint16_t dirName, uint16_t fileName, std::string& out)
     if (n == copyTooLong) return "its path is longer than the extractor's 79 characters";
     uint16_t m = upcaseCopy(dir, fileName, path + n, uint16_t(room - n));
     if (m == copyTooLong) return "its path is longer than the extractor's 79 characters";
-    if (!componentsSafe(path, 0, uint8_t(n + m), true))
+    if (!front::componentsSafe(path, 0, uint8_t(n + m), true))
         return "its stored name leads out of the destination";
     out.assign(reinterpret_cast<const char*>(path), n + m);
     std::replace(out.begin(), out.end(), '\\', '/');
@@ -206,7 +210,7 @@ EMSCRIPTEN_KEEPALIVE const char* korvalOpen(const char* path) {
 // specification `spec`, with -r when `recurse` is set.
 EMSCRIPTEN_KEEPALIVE const char* korvalSelect(const char* spec, int recurse) {
     static uint8_t tail[256];
-    static RunState run;
+    static front::RunState run;
     std::string word = spec;
     if (word.size() > 126 || word.find_first_of(" \t\r") != std::string::npos)
         return failure("a file specification is one word of at most 126 characters");
@@ -219,7 +223,8 @@ EMSCRIPTEN_KEEPALIVE const char* korvalSelect(const char* spec, int recurse) {
     run.directoryBuffer = {directoryBytes.data()};
     json.open('[');
     for (size_t i = 0; i < places.size(); i++)
-        if (selectDirectory(run, places[i].dirName) && matchFileName(run, places[i].fileName))
+        if (front::selectDirectory(run, places[i].dirName) &&
+            front::matchFileName(run, places[i].fileName))
             json.item().num(double(i));
     return json.close(']').done();
 }
