@@ -31,8 +31,7 @@ namespace pack {
 namespace {
 
 const uint32_t unreached = 0xFFFFFFFF;
-const int longStart = 9; // lengths from here on cost the same within a distance class
-const int batch = 64;    // positions searched at a time, ahead of their parse
+const int batch = 64; // positions searched at a time, ahead of their parse
 
 // Within a class every long length costs the same; the costs of the classes.
 int classCost(int c) { return longLengthCost + offsetCost(classLimit[c]); }
@@ -66,26 +65,14 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
     Node longBest = {unreached, 0, 0}; // the cheapest front of them all
     uint32_t nextEnd = unreached;      // the first target past some front's end
     uint32_t longBestEnd = 0;          // and where it ends
-    const uint32_t mask = ReachQueue::capacity - 1;
-    for (ReachQueue& q : reaches_) q.head = q.tail = 0;
+    for (ReachQueue& q : reaches_) q.clear();
 
     // A target j takes its run from the cheapest of j - 12, j - 16, ..., j - 72:
     // the minimum of 16 neighbours in the sequence of its residue modulo 4.
-    // That sequence comes in blocks of 16, so the window is the tail of the
-    // block before (minima from the back, made when that block is complete)
-    // and the head of the current one (a running minimum): no branches on
-    // the data. Keys pack cost - 8 * source above the source, the newer
-    // winning ties as the queue that came before did.
-    struct RunWindow {
-        uint64_t head;      // minimum of the current block so far
-        uint64_t tail[16];  // of the block before: minimum from each element on
-        uint64_t block[16]; // the current block's keys
-    } runs[4];
-    const uint64_t noRun = ~uint64_t(0);
-    for (RunWindow& w : runs) {
-        w.head = noRun;
-        for (uint64_t& t : w.tail) t = noRun;
-    }
+    // Keys pack cost - 8 * source above the source, the newer winning ties as
+    // the queue that came before did.
+    static_assert(RunWindow::width == (maxRun - minRun) / 4 + 1);
+    RunWindow runs[4];
     auto runKey = [&](int i) {
         return (uint64_t(node[i].cost) + 8 * uint64_t(0x10000 - i)) << 16 | uint64_t(0xFFFF - i);
     };
@@ -96,17 +83,7 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
         if (j > 0) {
             Node best = node[j];
             if (j >= minRun) {
-                RunWindow& w = runs[j & 3];
-                int s = j - minRun;
-                uint32_t at = uint32_t(s >> 2) & 15; // the newest element's place in its block
-                uint64_t key = runKey(s);
-                w.block[at] = key;
-                w.head = at == 0 ? key : std::min(w.head, key);
-                uint64_t low = at == 15 ? w.head : std::min(w.tail[(at + 1) & 15], w.head);
-                if (at == 15) {
-                    uint64_t m = w.block[15];
-                    for (int q = 15; q >= 0; q--) w.tail[q] = m = std::min(m, w.block[q]);
-                }
+                uint64_t low = runs[j & 3].push(runKey(j - minRun));
                 // Unreached sources sort last, and their cost overflows past any other.
                 uint64_t c = (low >> 16) - 8 * 0x10000 + 8 * uint64_t(j) + 9;
                 if (c < best.cost) best = {uint32_t(c), uint16_t(0xFFFF - (low & 0xFFFF)), 0};
@@ -118,19 +95,8 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
                 bool changed = uint32_t(j) >= nextEnd;
                 for (uint8_t bits = waiting; bits != 0; bits &= uint8_t(bits - 1)) {
                     int c = __builtin_ctz(bits);
-                    ReachQueue& q = reaches_[c];
-                    const Reach& r = pending[(j - longStart) & 15][c];
-                    while (q.tail != q.head) {
-                        const Reach& back = q.item[(q.tail - 1) & mask];
-                        if (back.end > r.end || back.cost < r.cost) break;
-                        q.tail--;
-                    }
-                    // Out of order only behind a limited finder: dropped.
-                    if (q.tail == q.head || q.item[(q.tail - 1) & mask].end <= r.end) {
-                        changed |= q.tail == q.head;
-                        q.item[q.tail++ & mask] = r;
-                        liveClasses = uint8_t(liveClasses | 1 << c);
-                    }
+                    changed |= reaches_[c].push(pending[(j - longStart) & 15][c]);
+                    liveClasses = uint8_t(liveClasses | 1 << c);
                 }
                 waiting = 0;
                 if (changed) {
@@ -139,13 +105,12 @@ uint32_t OptimalParser::parse(size_t start, size_t end, std::vector<Token>& out)
                     for (uint8_t bits = liveClasses; bits != 0; bits &= uint8_t(bits - 1)) {
                         int c = __builtin_ctz(bits);
                         ReachQueue& q = reaches_[c];
-                        while (q.tail != q.head && q.item[q.head & mask].end < uint32_t(j))
-                            q.head++;
-                        if (q.tail == q.head) {
+                        q.expire(uint32_t(j));
+                        if (q.empty()) {
                             liveClasses = uint8_t(liveClasses & ~(1 << c));
                             continue;
                         }
-                        const Reach& r = q.item[q.head & mask];
+                        const Reach& r = q.front();
                         if (r.cost < longBest.cost) {
                             longBest = {r.cost, r.from, r.distance};
                             longBestEnd = r.end;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "pack/match_finder.h"
+#include "pack/reach_queue.h"
+#include "pack/run_window.h"
 #include "pack/stream_writer.h"
 
 namespace pack {
@@ -29,28 +31,13 @@ class OptimalParser {
         uint16_t from; // the chunk offset where the last token began
         uint16_t distance;
     };
-    // Targets i + 9 to end, all reached from one source at one cost.
-    struct Reach {
-        uint32_t end;
-        uint32_t cost;
-        uint16_t from;
-        uint16_t distance;
-    };
-    // Per distance class, the reaches that may still be the cheapest: ends
-    // and costs both rise from front to back.
-    struct ReachQueue {
-        static const uint32_t capacity = 512;
-        Reach item[capacity];
-        uint32_t head = 0, tail = 0;
-    };
-
     TreeMatchFinder finder_;
     int niceLength_;
     const uint8_t* data_ = nullptr;
     std::vector<Node> node_;
     std::vector<Match> matches_;       // the records of a batch of positions, one after another
     std::vector<uint32_t> firstMatch_; // per position of the batch, and one past
-    std::vector<ReachQueue> reaches_;
+    std::vector<ReachQueue> reaches_;  // per distance class
 };
 
 } // namespace pack
