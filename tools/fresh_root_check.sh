@@ -5,7 +5,7 @@
 # time and the result of each command. Run by hand, as root: it downloads the
 # base system and every package the commands install.
 # Usage: tools/fresh_root_check.sh [ROOT]   (default /tmp/korval-fresh-root;
-# an existing ROOT is removed first)
+# an existing ROOT is removed first; the new one stays for a look inside)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 root=${1:-/tmp/korval-fresh-root}

@@ -5,7 +5,7 @@
 set -euo pipefail
 build=$1 cpack=$2 version=$3
 for tool in "$cpack" dpkg-deb dpkg; do
-  if ! command -v "$tool" >/dev/null; then
+  if ! [ -x "$(command -v "$tool")" ]; then
     echo "SKIPPED: no $tool to build or read a Debian package"
     exit 77
   fi
