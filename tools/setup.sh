@@ -42,7 +42,13 @@ if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
   exit 0
 fi
 
-installed() { [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null)" = "ii " ]; }
+# A package counts as there when another one provides it (nodejs from
+# elsewhere provides npm, and Debian's npm would conflict with it).
+provided=$(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' | sed -n 's/^ii *|//p' |
+  tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort -u)
+installed() {
+  [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null)" = "ii " ] || grep -qxF "$1" <<<"$provided"
+}
 missing_need=() missing_want=()
 for p in "${need[@]}"; do installed "$p" || missing_need+=("$p"); done
 for p in "${want[@]}"; do installed "$p" || missing_want+=("$p"); done
