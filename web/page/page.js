@@ -410,8 +410,10 @@ async function rescan() {
   if (dos !== isDos()) return; // changed meanwhile: a newer scan follows
   state.scan = r;
   const total = r.files.reduce((n, f) => n + f.size, 0);
-  setStatus('scan-status', `${plural(r.files.length, 'file', 'files')} to store, ` +
-    `${plural(total, 'byte', 'bytes')}.`);
+  setStatus('scan-status', r.problems.length === 0
+    ? `${plural(r.files.length, 'file', 'files')} to store, ${plural(total, 'byte', 'bytes')}.`
+    : `${plural(r.files.length - r.leftOut.length, 'file', 'files')} can be stored; ` +
+      `${plural(r.problems.length, 'path', 'paths')} cannot:`);
   $('problems').replaceChildren(...r.problems.map((p) => {
     const li = document.createElement('li');
     li.textContent = cleanPath(p);

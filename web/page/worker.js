@@ -16,7 +16,7 @@ const ready = createKorval({ print: () => {}, printErr: (t) => console.warn(t) }
     for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
     m.FS.writeFile('/stubs/' + file, bytes);
   }
-  for (const dir of ['/in', '/arc', '/out']) m.FS.mkdir(dir);
+  for (const dir of ['/in', '/big', '/arc', '/out']) m.FS.mkdir(dir);
   m.onProgress = (done) => post('progress', { done });
   m.onFileDone = (json) => post('fileDone', { file: JSON.parse(json) });
   m.onPiece = () => {};
@@ -35,6 +35,31 @@ function remount(dir, blobs) {
   const FS = korval.FS;
   if (FS.isMountpoint(FS.lookupPath(dir, { follow_mount: false }).node)) FS.unmount(dir);
   FS.mount(korval.WORKERFS || FS.filesystems.WORKERFS, { blobs }, dir);
+}
+
+const readAheadFile = 1 << 20, readAheadTotal = 64 << 20;
+
+function makeParents(path) {
+  const FS = korval.FS;
+  const parts = path.split('/').slice(1, -1);
+  for (let i = 1; i <= parts.length; i++) {
+    const dir = '/' + parts.slice(0, i).join('/');
+    if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
+  }
+}
+
+function removeBelow(dir) {
+  const FS = korval.FS;
+  for (const name of FS.readdir(dir)) {
+    if (name === '.' || name === '..') continue;
+    const path = `${dir}/${name}`;
+    if (FS.isDir(FS.lstat(path).mode)) {
+      removeBelow(path);
+      FS.rmdir(path);
+    } else {
+      FS.unlink(path);
+    }
+  }
 }
 
 // Stored names are bytes; the JSON gives each as one code point.
@@ -127,16 +152,37 @@ const ops = {
   },
 
   // The paths korval a would be given: each a file, or a folder with files
-  // at paths relative to it.
-  inputs({ items }) {
-    const blobs = [];
+  // at paths relative to it. They are laid out below /in. Each read of a
+  // mounted file costs the browser a round trip, so small files are read
+  // ahead, all at once, into memory, up to a bound; the others stay where
+  // they are, mounted below /big and linked into place.
+  async inputs({ items }) {
+    const FS = korval.FS;
     korval.ccall('korvalClearInputs', null, [], []);
+    removeBelow('/in');
+    const small = [], big = [];
+    let ahead = 0;
     items.forEach((item, k) => {
-      if (item.file) blobs.push({ name: `${k}/${item.file.name}`, data: item.file });
-      for (const { path, file } of item.files || [])
-        blobs.push({ name: `${k}/${item.name}/${path}`, data: file });
+      const files = item.file ? [{ path: item.file.name, file: item.file }]
+        : (item.files || []).map(({ path, file }) => ({ path: `${item.name}/${path}`, file }));
+      for (const { path, file } of files) {
+        const at = `/in/${k}/${path}`;
+        makeParents(at);
+        if (file.size <= readAheadFile && ahead + file.size <= readAheadTotal) {
+          small.push({ at, file });
+          ahead += file.size;
+        } else {
+          big.push({ at, file });
+        }
+      }
     });
-    remount('/in', blobs);
+    remount('/big', big.map(({ file }, i) => ({ name: String(i), data: file })));
+    big.forEach(({ at }, i) => FS.symlink(`/big/${i}`, at));
+    for (let i = 0; i < small.length; i += 64) {
+      const batch = small.slice(i, i + 64);
+      const bytes = await Promise.all(batch.map(({ file }) => file.arrayBuffer()));
+      batch.forEach(({ at }, j) => FS.writeFile(at, new Uint8Array(bytes[j])));
+    }
     items.forEach((item, k) => {
       const path = `/in/${k}/${item.file ? item.file.name : item.name}`;
       korval.ccall('korvalAddInput', null, ['string'], [path]);

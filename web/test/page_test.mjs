@@ -11,6 +11,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync, copyFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { strict as assert } from 'node:assert';
+import { createServer } from 'node:http';
 
 const env = process.env;
 const chromium = env.KORVAL_CHROMIUM || '/usr/bin/chromium';
@@ -92,6 +93,7 @@ function makeTree(dir, extra = {}) {
     'readme.txt': words(2000, 1),
     'empty.dat': Buffer.alloc(0),
     'docs/manual.txt': words(60000, 2),
+    'docs/big.txt': words(1500000, 9), // larger than the worker reads ahead
     'docs/noise.bin': noise(5000, 3),
     'docs/old/notes.txt': words(700, 4),
     'docs/old/a.doc': words(90, 5),
@@ -118,7 +120,8 @@ function korvalListing(archive) {
 
 // ---- The browser ----------------------------------------------------------
 
-async function withPage(name, body) {
+// `url` opens the page elsewhere than from its file.
+async function withPage(name, body, url = 'file://' + env.KORVAL_PAGE) {
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     `--user-data-dir=${join(work, 'profile-' + name)}`];
@@ -132,11 +135,11 @@ async function withPage(name, body) {
     const errors = [], requests = [];
     page.on('pageerror', (e) => errors.push(e.message));
     page.on('request', (r) => {
-      if (!/^(file|blob|data):/.test(r.url())) requests.push(r.url());
+      if (!/^(file|blob|data):/.test(r.url()) && r.url() !== url) requests.push(r.url());
     });
     const cdp = await page.createCDPSession();
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-    await page.goto('file://' + env.KORVAL_PAGE);
+    await page.goto(url);
     await page.waitForSelector('body[data-ready=true]', { timeout: 30000 });
     const ui = new Ui(page, downloads);
     await body(ui);
@@ -161,9 +164,16 @@ class Ui {
     await this.page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
   }
 
+  // The change event comes after uploadFile returns: wait for it, then for
+  // the work it starts.
   async upload(selector, ...paths) {
     const input = await this.page.$(selector);
+    await input.evaluate((e) => {
+      e.dataset.changed = 'no';
+      e.addEventListener('change', () => { e.dataset.changed = 'yes'; }, { once: true, capture: true });
+    });
     await input.uploadFile(...paths);
+    await this.page.waitForSelector(`${selector}[data-changed=yes]`);
     await this.idle();
   }
 
@@ -201,7 +211,10 @@ class Ui {
 
   async filter(text, recurse = false) {
     await this.page.$eval('#filter-recurse', (e, r) => { e.checked = r; }, recurse);
-    await this.page.$eval('#filter', (e) => { e.value = ''; });
+    await this.page.$eval('#filter', (e) => {
+      e.value = '';
+      e.dispatchEvent(new Event('input'));
+    });
     await this.page.type('#filter', text);
     await this.page.evaluate(() => new Promise((ok) => setTimeout(ok, 400)));
     await this.idle();
@@ -242,7 +255,7 @@ const cases = {
   async listing() {
     const expected = korvalListing(archive);
     await withPage('listing', async (ui) => {
-      assert.match(await ui.open(archive), /7 files behind the Linux extractor/);
+      assert.match(await ui.open(archive), /8 files behind the Linux extractor/);
       const rows = await ui.rows();
       assert.deepEqual(rows.map(({ mark, ...r }) => r), expected.rows);
       const t = expected.totals;
@@ -273,6 +286,22 @@ const cases = {
         assert.deepEqual(shown, written, `filter ${words.join(' ')}`);
       }
       await ui.shot('filtered');
+
+      // By keyboard alone: from the filter to Test, which runs on Enter.
+      await ui.filter('');
+      await ui.page.focus('#filter');
+      await ui.page.keyboard.press('Tab');
+      await ui.page.keyboard.press('Tab');
+      assert.equal(await ui.page.evaluate(() => document.activeElement.textContent), 'Test');
+      await ui.page.keyboard.press('Enter');
+      await ui.page.waitForSelector('.mark.ok');
+      await ui.idle();
+      assert.deepEqual((await ui.rows()).map((r) => r.mark), Array(8).fill('OK'));
+
+      // A phone's screen: no sideways scrolling.
+      await ui.page.setViewport({ width: 390, height: 844 });
+      assert.equal(await ui.page.evaluate(() => document.documentElement.scrollWidth <= 390), true);
+      await ui.shot('phone');
     });
   },
 
@@ -291,15 +320,15 @@ const cases = {
     await withPage('test', async (ui) => {
       await ui.open(archive);
       await ui.click('#test-button');
-      assert.deepEqual((await ui.rows()).map((r) => r.mark), Array(7).fill('OK'));
-      assert.equal(await ui.text('#open-status'), 'tree.sfx: 7 files OK.');
+      assert.deepEqual((await ui.rows()).map((r) => r.mark), Array(8).fill('OK'));
+      assert.equal(await ui.text('#open-status'), 'tree.sfx: 8 files OK.');
 
       await ui.open(damaged);
       await ui.click('#test-button');
       const marks = Object.fromEntries((await ui.rows()).map((r) => [r.path, r.mark]));
       for (const [path, mark] of Object.entries(marks))
         assert.equal(mark, path === failure[1] ? failure[2] : 'OK', path);
-      assert.equal(await ui.text('#open-status'), 'damaged.sfx: 1 file of 7 failed.');
+      assert.equal(await ui.text('#open-status'), 'damaged.sfx: 1 file of 8 failed.');
       await ui.shot('tested-damaged');
     });
   },
@@ -329,6 +358,42 @@ const cases = {
     });
   },
 
+  // Served by a plain web server, the page writes the tree into a folder;
+  // the browser's own private folder stands in for the one a user picks.
+  async folder() {
+    const server = createServer((req, res) => {
+      res.writeHead(200, { 'Content-Type': 'text/html' });
+      res.end(readFileSync(env.KORVAL_PAGE));
+    });
+    await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+    const url = `http://127.0.0.1:${server.address().port}/korval.html`;
+    try {
+      await withPage('folder', async (ui) => {
+        await ui.open(archive);
+        await ui.page.evaluate(() => {
+          window.showDirectoryPicker = () => navigator.storage.getDirectory();
+        });
+        await ui.click('#extract-folder');
+        assert.match(await ui.text('#open-status'), /^8 files written into the folder/);
+        const written = await ui.page.evaluate(async () => {
+          const files = {};
+          const walk = async (dir, prefix) => {
+            for await (const [name, handle] of dir.entries()) {
+              if (handle.kind === 'directory') await walk(handle, `${prefix}${name}/`);
+              else files[prefix + name] = [...new Uint8Array(await (await handle.getFile()).arrayBuffer())];
+            }
+          };
+          await walk(await navigator.storage.getDirectory(), '');
+          return files;
+        });
+        const tree = new Map(Object.entries(written).map(([p, b]) => [p, Buffer.from(b)]));
+        assertSameTree(tree, upcased(treeOf(source)), 'Extract to folder');
+      }, url);
+    } finally {
+      server.close();
+    }
+  },
+
   // Made from a folder, the page's bytes are korval a's; the Linux file
   // runs here and the DOS one is left for the DOS suite.
   async make() {
@@ -336,7 +401,7 @@ const cases = {
     mkdirSync(made, { recursive: true });
     await withPage('make', async (ui) => {
       await ui.upload('#add-folder', source);
-      assert.match(await ui.text('#scan-status'), /^7 files to store/);
+      assert.match(await ui.text('#scan-status'), /^8 files to store/);
       for (const [extractor, level] of [['dos', '9'], ['dos', '1'], ['linux', '9'], ['linux', '1']]) {
         const dos = extractor === 'dos';
         const name = dos ? `PAGE${level}.EXE` : `page${level}.sfx`;
@@ -353,7 +418,7 @@ const cases = {
           const dest = join(work, 'ran-' + level);
           mkdirSync(dest);
           const r = run(join(made, name), ['OUT'], dest);
-          assert.equal(r.code, 7, r.out);
+          assert.equal(r.code, 8, r.out);
           assertSameTree(treeOf(join(dest, 'OUT')), upcased(treeOf(source)), `${name} run`);
         }
       }
@@ -394,6 +459,38 @@ const cases = {
     });
   },
 
+  // A 100 MB file: the page answers while the worker packs it, the progress
+  // bar moves, and the bytes are korval a's.
+  async large() {
+    const dir = join(work, 'large');
+    mkdirSync(dir);
+    writeFileSync(join(dir, 'big.txt'), Buffer.concat([words(60 << 20, 11), noise(40 << 20, 12)]));
+    await withPage('large', async (ui) => {
+      await ui.upload('#add-files', join(dir, 'big.txt'));
+      await ui.choose('#extractor', 'linux');
+      await ui.choose('#level', '1');
+      const saved = ui.download('archive.sfx', () => ui.page.click('#make-button'));
+      await ui.page.waitForSelector('body[data-busy=true]');
+      const progress = [];
+      let slowest = 0;
+      while (progress.length < 200) {
+        const start = performance.now();
+        const [busy, value] = await ui.page.evaluate(() =>
+          [document.body.dataset.busy, document.querySelector('#make-progress').value]);
+        slowest = Math.max(slowest, performance.now() - start);
+        if (busy !== 'true') break;
+        progress.push(value);
+        await new Promise((ok) => setTimeout(ok, 100));
+      }
+      const bytes = await saved;
+      console.log(`${progress.length} samples while packing; the page answered within ${slowest.toFixed(0)} ms`);
+      assert.ok(slowest < 250, `the page took ${slowest} ms to answer`);
+      assert.ok(new Set(progress.filter((v) => v > 0 && v < 1)).size >= 3, `progress: ${progress}`);
+      korvalOk(['a', '-q', '-1', join(work, 'large.sfx'), join(dir, 'big.txt')]);
+      assert.ok(bytes.equals(readFileSync(join(work, 'large.sfx'))));
+    });
+  },
+
   // Damaged and hostile archives: a message or refused rows, and the page
   // goes on working.
   async hostile() {
@@ -414,7 +511,7 @@ const cases = {
         assert.match(await ui.open(join(dir, name)), message, name);
         assert.equal(await ui.page.$eval('#archive-view', (e) => e.hidden), true);
         if (name === 'malformed.sfx') await ui.shot('hostile-refused');
-        assert.match(await ui.open(archive), /7 files/, `usable after ${name}`);
+        assert.match(await ui.open(archive), /8 files/, `usable after ${name}`);
       }
 
       assert.match(await ui.open(join(dir, 'traversal.sfx')), /4 files are refused/);
@@ -442,7 +539,7 @@ const cases = {
         writeFileSync(join(work, 'left.zip'), zipped);
         assert.equal(run('unzip', ['-Z1', join(work, 'left.zip')]).out.trim().split('\n').includes(bad), false);
       }
-      assert.match(await ui.open(archive), /7 files/);
+      assert.match(await ui.open(archive), /8 files/);
     });
   },
 };
