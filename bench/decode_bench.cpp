@@ -6,7 +6,7 @@
 
 #include "bench_support.h"
 #include "pack/encoder.h"
-#include "pack/memory_decode.h"
+#include "unpack/unpack_memory.h"
 #ifdef KORVAL_HAVE_ZLIB
 #include <zlib.h>
 #endif
@@ -42,18 +42,20 @@ Packed prepare(const Bytes& data) {
     return p;
 }
 
-pack::MemoryDecoder decoder;
+unpack::UnpackBuffers buffers;
 Bytes output;
 
 // Decodes into `output`, as the extractor hands its window to the file.
 bool korvalDecode(const Packed& p) {
     size_t at = 0;
-    pack::DecodedStream d =
-        decoder.decode(p.stream.data(), p.stream.size(), [&](const uint8_t* b, size_t n) {
-            std::memcpy(output.data() + at, b, n);
-            at += n;
-        });
-    return d.end == unpack::streamEnded && at == p.original->size();
+    auto write = [&](const uint8_t* b, uint16_t n) {
+        std::memcpy(output.data() + at, b, n);
+        at += n;
+        return true;
+    };
+    unpack::StreamResult d =
+        unpack::unpackMemory(p.stream.data(), uint32_t(p.stream.size()), buffers, write);
+    return d.end == unpack::goOn && at == p.original->size();
 }
 
 #ifdef KORVAL_HAVE_ZLIB

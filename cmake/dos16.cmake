@@ -31,11 +31,7 @@ set(dos_flags
   -ffunction-sections -fdata-sections
   -DKORVAL_DOS16 ${KORVAL_WARNINGS} -I${CMAKE_SOURCE_DIR}/src)
 
-set(dos_sources src/dos/dos16/dos16.cpp src/dos/dos16/runtime.cpp)
-foreach(core korval_format molv_decoder molv_core)
-  get_target_property(core_sources ${core} SOURCES)
-  list(APPEND dos_sources ${core_sources})
-endforeach()
+set(dos_sources ${molv_dos_sources} src/dos/dos16/dos16.cpp src/dos/dos16/runtime.cpp)
 
 set(dos_objects)
 foreach(src IN LISTS dos_sources)

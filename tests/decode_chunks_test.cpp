@@ -7,6 +7,7 @@
 
 #include "support/test_stream.h"
 #include "unpack/decode_chunks.h"
+#include "unpack/input_guard.h"
 
 namespace {
 
@@ -20,17 +21,21 @@ struct Decoded {
     DecodeEnd end = streamEnded;
 };
 
-// Decodes a stream that fits the input buffer into an empty window.
+// Decodes a stream that fits the input buffer into an empty window. The
+// bytes behind the stream are poisoned under AddressSanitizer.
 Decoded decode(const Bytes& stream) {
     static uint8_t in[65536], window[65536];
     std::copy(stream.begin(), stream.end(), in);
-    DecodeStream s = {{in}, 0, uint16_t(stream.size()), {window}, 0};
+    InputView input = {in};
+    closeInput(input, uint16_t(stream.size()));
+    DecodeStream s = {input, 0, uint16_t(stream.size()), {window}, 0};
     Decoded d;
     auto onChunkEnd = [&](DecodeStream&) {
         d.chunkEnds++;
         return true;
     };
     d.end = decodeChunks(s, onChunkEnd);
+    releaseInput(input);
     d.out.assign(window, window + s.writePos);
     return d;
 }

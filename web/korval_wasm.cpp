@@ -104,7 +104,7 @@ const char* failure(const std::string& why) {
 }
 
 std::unique_ptr<pack::Archive> archive;
-std::unique_ptr<pack::MemoryDecoder> decoder;
+std::unique_ptr<unpack::UnpackBuffers> buffers;
 // The archive's directory where the extractor keeps it, for its selection.
 std::vector<uint8_t> directoryBytes(65536);
 
@@ -168,7 +168,7 @@ EMSCRIPTEN_KEEPALIVE const char* korvalOpen(const char* path) {
     } catch (const pack::Error& e) {
         return failure(e.what());
     }
-    if (!decoder) decoder = std::make_unique<pack::MemoryDecoder>();
+    if (!buffers) buffers = std::make_unique<unpack::UnpackBuffers>();
     std::copy(archive->directory(), archive->directory() + archive->dirSize(),
               directoryBytes.begin());
     std::fill(directoryBytes.begin() + archive->dirSize(), directoryBytes.end(), 0);
@@ -234,7 +234,7 @@ EMSCRIPTEN_KEEPALIVE const char* korvalTest(int index) {
     const pack::ArchivedFile& f = archive->files().at(size_t(index));
     return json.open('{')
         .key("problem")
-        .str(pack::fileProblem(*archive, f, *decoder))
+        .str(pack::fileProblem(*archive, f, *buffers))
         .close('}')
         .done();
 }
@@ -247,7 +247,7 @@ EMSCRIPTEN_KEEPALIVE const char* korvalExtract(int index) {
     std::string problem =
         outputProblem(places[size_t(index)].dirName, places[size_t(index)].fileName, out);
     if (problem.empty())
-        problem = pack::fileProblem(*archive, f, *decoder, [](const uint8_t* b, size_t n) {
+        problem = pack::fileProblem(*archive, f, *buffers, [](const uint8_t* b, size_t n) {
             // A stored file comes whole; the worker takes it in pieces.
             for (size_t at = 0; at < n; at += 1 << 20)
                 postPiece(b + at, std::min<size_t>(n - at, 1 << 20));

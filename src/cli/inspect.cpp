@@ -1,13 +1,14 @@
 // korval l and korval t: listing and testing an archive.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "cli/commands.h"
 #include "cli/format.h"
 #include "pack/archive_reader.h"
 #include "pack/crc.h"
 #include "pack/error.h"
-#include "pack/memory_decode.h"
+#include "unpack/unpack_memory.h"
 
 namespace cli {
 
@@ -79,14 +80,14 @@ int listCommand(const Args& args) {
 int testCommand(const Args& args) {
     Parsed p = parse(args, "t", testHelp, true);
     pack::Archive archive(p.archive);
-    pack::MemoryDecoder decoder;
+    auto buffers = std::make_unique<unpack::UnpackBuffers>();
     size_t failed = 0;
     if (!archive.dirCrcRight()) {
         std::fprintf(stderr, "korval: %s: the directory's CRC is wrong\n", p.archive.c_str());
         failed++;
     }
     for (const pack::ArchivedFile& f : archive.files()) {
-        std::string why = pack::fileProblem(archive, f, decoder);
+        std::string why = pack::fileProblem(archive, f, *buffers);
         if (why.empty()) continue;
         std::fprintf(stderr, "korval: %s: %s: %s\n", p.archive.c_str(), f.path.c_str(),
                      why.c_str());

@@ -73,8 +73,8 @@ const uint8_t* Archive::data(const ArchivedFile& f) const {
            (f.method == format::methodPacked ? method2HeaderSize : storedHeaderSize);
 }
 
-std::string fileProblem(const Archive& archive, const ArchivedFile& f, MemoryDecoder& decoder,
-                        const FileSink& sink) {
+std::string fileProblem(const Archive& archive, const ArchivedFile& f,
+                        unpack::UnpackBuffers& buffers, const FileSink& sink) {
     if (!f.headerRead || (f.method != format::methodStored && f.method != format::methodPacked))
         return "no packed header at offset " + std::to_string(f.dataOffset);
     const uint8_t* data = archive.data(f);
@@ -83,17 +83,19 @@ std::string fileProblem(const Archive& archive, const ArchivedFile& f, MemoryDec
         if (sink) sink(data, f.unpackedSize);
         return "";
     }
-    DecodedStream d =
-        decoder.decode(data, f.packedSize, sink ? sink : [](const uint8_t*, size_t) {});
-    if (d.end != unpack::streamEnded) return "the packed data is damaged";
+    auto write = [&](const uint8_t* b, uint16_t n) {
+        if (sink) sink(b, n);
+        return true;
+    };
+    unpack::StreamResult d = unpack::unpackMemory(data, f.packedSize, buffers, write);
+    if (d.end != unpack::goOn) return "the packed data is damaged";
     if (d.largestChunkInput > format::refillMark || d.largestChunkOutput > format::maxChunkOutput)
         return "a chunk is larger than the extractor's buffers allow";
     // The packed CRC is the one the extractor compares first.
     if (d.packedCrc != f.packedCrc) return "the packed CRC is wrong";
     if (d.unpackedCrc != f.unpackedCrc) return "the unpacked CRC is wrong";
-    if (d.consumed != f.packedSize)
-        return "the stream ends " + std::to_string(f.packedSize - d.consumed) +
-               " bytes before its packed size";
+    if (d.unread != 0)
+        return "the stream ends " + std::to_string(d.unread) + " bytes before its packed size";
     if (d.produced != f.unpackedSize)
         return "it decodes to " + std::to_string(d.produced) + " bytes, not " +
                std::to_string(f.unpackedSize);

@@ -8,7 +8,7 @@
 
 #include "pack/archive_format.h"
 #include "pack/mapped_file.h"
-#include "pack/memory_decode.h"
+#include "unpack/unpack_memory.h"
 
 namespace pack {
 
@@ -57,7 +57,7 @@ class Archive {
 // chunk limits. `sink`, when given, receives the file's bytes in order; they
 // are good only when the answer is "".
 using FileSink = std::function<void(const uint8_t*, size_t)>;
-std::string fileProblem(const Archive& archive, const ArchivedFile& f, MemoryDecoder& decoder,
-                        const FileSink& sink = nullptr);
+std::string fileProblem(const Archive& archive, const ArchivedFile& f,
+                        unpack::UnpackBuffers& buffers, const FileSink& sink = nullptr);
 
 } // namespace pack

@@ -28,6 +28,12 @@ enum DecodeEnd : uint8_t {
     streamDamaged,  // the stream broke a limit; nothing outside the buffers was touched
 };
 
+#ifndef KORVAL_DOS16
+// Set by tests, so that the careful path, the whole of the DOS decoder, is
+// held to every case on the host too.
+inline bool carefulPathOnly = false;
+#endif
+
 // Decodes one whole stream. `onChunkEnd(stream)` runs at every chunk end and
 // answers false to end decoding at once.
 //
@@ -75,9 +81,11 @@ template <class OnChunkEnd> DecodeEnd decodeChunks(DecodeStream& s, OnChunkEnd& 
         if (olimit > 0xFFFF) olimit = 0xFFFF;
         for (;;) { // one code
 #ifndef KORVAL_DOS16
-            FastStop stop = decodeFast(&in[0], ip, iend, &out[0], op, olimit, cb);
-            if (stop == fastChunkEnd) goto chunkEnd;
-            if (stop == fastDamaged) goto damaged;
+            if (!carefulPathOnly) {
+                FastStop stop = decodeFast(&in[0], ip, iend, &out[0], op, olimit, cb);
+                if (stop == fastChunkEnd) goto chunkEnd;
+                if (stop == fastDamaged) goto damaged;
+            }
 #endif
             uint32_t bit, len, dist, b;
             KORVAL_TAKE_BIT(bit);

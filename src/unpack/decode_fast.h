@@ -4,20 +4,53 @@
 #pragma once
 #include <stdint.h>
 
+#include "format/buffer_policy.h"
+#include "format/method2_codes.h"
 #include "unpack/decode_table.h"
 
 namespace unpack {
 
 enum FastStop : uint8_t { fastNearTheEnd, fastChunkEnd, fastDamaged };
 
-// The most one step takes: a control byte and 8 literals, then two control
-// bytes, a length byte, a control byte and an offset byte, or a 72-byte run;
-// and the over-reach of wide copies.
-const uint32_t fastInputMargin = 96;
-const uint32_t fastOutputMargin = 8 + 263 + 16;
+// One step of the fast loop first takes the literals that the control bits
+// begin with: a control byte when the last is spent, and up to 7 literals
+// before a code (8 of them end the step), moved as one piece of 8 bytes.
+// Then one code, whose bits, 11 at most and at least one of them in the
+// current control byte, take up to two control bytes more, and what follows
+// it: a run's bytes, moved in pieces of 16, or a match's few bytes and its
+// copy, in pieces that write up to 15 bytes past its end.
+const uint32_t literalPiece = 8;
+const uint32_t mostLiteralsBeforeCode = literalPiece - 1;
+const uint32_t mostBytesBeforeCode = 1 + mostLiteralsBeforeCode;
+const uint32_t mostCodeControlBytes = 2;
+const uint32_t widePiece = 16;
+constexpr uint32_t inWidePieces(uint32_t n) { return (n + widePiece - 1) / widePiece * widePiece; }
+
+// How far a step may read from its ip and write from its op. While the
+// input's end and the chunk's output limit are at least this far, the loop
+// needs no check per byte.
+const uint32_t fastInputMargin =
+    mostBytesBeforeCode + mostCodeControlBytes + inWidePieces(uint32_t(format::maxRun));
+const uint32_t fastOutputMargin = mostLiteralsBeforeCode + inWidePieces(uint32_t(format::maxMatch));
+
+// The margins hold what else a step may read and write: the 8 bytes looked
+// ahead at its top, a whole control byte of literals, a long match's bytes
+// (a control byte for its code, the length byte, two control bytes for its
+// offset code and the offset byte), and a run written in wide pieces.
+static_assert(fastInputMargin >= literalPiece + 1);
+static_assert(fastInputMargin >= mostBytesBeforeCode + 1 + 1 + 2 + 1);
+static_assert(fastOutputMargin >= literalPiece &&
+              fastOutputMargin >= mostLiteralsBeforeCode + inWidePieces(uint32_t(format::maxRun)));
+// The fast path can run at all within a chunk and a refilled input.
+static_assert(fastOutputMargin < format::maxChunkOutput && fastInputMargin < format::refillMark);
+
+// Debug and sanitizer builds check at every step what the margins rest on.
+#if !defined(NDEBUG) || defined(KORVAL_CHECKED)
+#define KORVAL_FAST_CHECKS 1
+#endif
 
 // Copies a match of `len` bytes from `dist` bytes back, in wide pieces that
-// may run up to 8 bytes past its end. A piece of 8 bytes reads only bytes
+// may run up to 15 bytes past its end. A piece of 8 bytes reads only bytes
 // already written when the distance is 8 or more. A shorter distance repeats
 // its last bytes: once the first 8 are copied byte by byte, the same bytes
 // stand at any multiple of the distance, and the smallest multiple of 8 or
@@ -67,7 +100,20 @@ inline FastStop decodeFast(const uint8_t* ib, uint32_t& ipos, uint32_t iend, uin
         cb = ((peek) << codeBits & (0u - marker_)) | marker_;                                      \
     } while (0)
 
+#if KORVAL_FAST_CHECKS
+    const uint8_t* stepIp = ip;
+    const uint8_t* stepOp = op;
+#endif
     while (ip <= ilast && op <= olast) {
+#if KORVAL_FAST_CHECKS
+        // The last step moved ip and op no further than the margins allow,
+        // and the control bits hold a marker with at most 8 bits above it.
+        if (uint32_t(ip - stepIp) > fastInputMargin || uint32_t(op - stepOp) > fastOutputMargin ||
+            cb == 0 || __builtin_ctz(cb) < 31 - 8)
+            __builtin_trap();
+        stepIp = ip;
+        stepOp = op;
+#endif
         // The literals that come first, copied at once; often none. Where a
         // control byte runs out is as good as random: the load is kept free
         // of branches. The eight bytes ahead, read once, also give the next

@@ -178,7 +178,7 @@ TEST(Reader, ReportsEveryDamagedByte) {
             skipped.push_back(f.dataOffset + 17);
         }
     }
-    pack::MemoryDecoder decoder;
+    static unpack::UnpackBuffers buffers;
     size_t unreported = 0;
     for (size_t at = stub.size(); at < good.size(); at++) {
         if (std::find(skipped.begin(), skipped.end(), at) != skipped.end()) continue;
@@ -190,7 +190,7 @@ TEST(Reader, ReportsEveryDamagedByte) {
             pack::Archive a(t / "bad.exe");
             reported = !a.dirCrcRight();
             for (const pack::ArchivedFile& f : a.files())
-                reported = reported || !pack::fileProblem(a, f, decoder).empty();
+                reported = reported || !pack::fileProblem(a, f, buffers).empty();
         } catch (const pack::Error&) {
             reported = true;
         }

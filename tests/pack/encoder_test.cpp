@@ -56,17 +56,17 @@ TEST_P(RoundTrip, DecodesToTheInputWithinTheChunkLimits) {
     ASSERT_TRUE(e.complete);
     EXPECT_EQ(e.size, stream.size());
     Decoded d = decode(stream);
-    EXPECT_EQ(d.stream.end, streamEnded);
+    EXPECT_EQ(d.stream.end, goOn);
     EXPECT_EQ(d.data, data);
-    EXPECT_EQ(d.stream.consumed, stream.size());
+    EXPECT_EQ(d.stream.unread, 0u);
     EXPECT_EQ(d.stream.packedCrc, e.packedCrc);
     EXPECT_EQ(d.stream.unpackedCrc, e.unpackedCrc);
     // Cut at every 16,384 bytes: the fewest chunk ends there can be.
     uint32_t chunks = data.empty() ? 1 : uint32_t((data.size() + 16383) / 16384);
     EXPECT_EQ(e.chunkEnds, chunks);
     EXPECT_EQ(d.stream.chunkEnds, chunks);
-    EXPECT_LE(d.stream.largestChunkOutput, 16384u);
-    EXPECT_LE(d.stream.largestChunkInput, 32768u);
+    EXPECT_LE(d.stream.largestChunkOutput, format::maxChunkOutput);
+    EXPECT_LE(d.stream.largestChunkInput, format::refillMark);
 }
 
 std::vector<LevelCase> levelCases() {

@@ -24,11 +24,13 @@ Bytes encodeAt(const Bytes& data, int level, int chunkSize) {
 }
 
 Decoded decode(const Bytes& stream) {
-    static pack::MemoryDecoder decoder;
+    static unpack::UnpackBuffers buffers;
     Decoded d;
-    d.stream = decoder.decode(stream.data(), stream.size(), [&](const uint8_t* b, size_t n) {
+    auto keep = [&](const uint8_t* b, uint16_t n) {
         d.data.insert(d.data.end(), b, b + n);
-    });
+        return true;
+    };
+    d.stream = unpack::unpackMemory(stream.data(), uint32_t(stream.size()), buffers, keep);
     return d;
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pack/encoder.h"
-#include "pack/memory_decode.h"
+#include "unpack/unpack_memory.h"
 
 namespace packtest {
 
@@ -16,7 +16,7 @@ Bytes encode(const Bytes& data, const pack::EncodeOptions& options = {});
 Bytes encodeAt(const Bytes& data, int level, int chunkSize = 16384);
 
 struct Decoded {
-    pack::DecodedStream stream;
+    unpack::StreamResult stream;
     Bytes data;
 };
 Decoded decode(const Bytes& stream);

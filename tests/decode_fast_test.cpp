@@ -1,0 +1,167 @@
+// The fast decoding path against the careful one: every sequence of 11 code
+// bits, the width of the decode table's index, at every place in its control
+// byte, and every offset code behind a length byte, decoded both ways from
+// the same bytes. Both must give the same output, positions and end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/test_stream.h"
+#include "unpack/decode_chunks.h"
+#include "unpack/input_guard.h"
+
+namespace {
+
+using namespace unpack;
+
+using Bytes = std::vector<uint8_t>;
+
+struct Run {
+    DecodeEnd end;
+    uint16_t readPos, writePos;
+    std::vector<uint32_t> chunkEnds; // readPos << 16 | writePos at each
+    Bytes out;                       // the window up to writePos
+    bool operator==(const Run&) const = default;
+};
+
+// Decodes `stream` into a window that already holds `history` bytes, no two
+// 256 bytes apart alike, so that every distance shows in the output. Behind
+// them stands the same filler for either path, never what the other wrote,
+// so that a copy which reads a byte before it is written shows too.
+Run decode(const Bytes& stream, uint16_t history, bool careful) {
+    static uint8_t in[65536], window[65536];
+    static uint32_t written = sizeof window; // the part of the window a run may have changed
+    std::copy(stream.begin(), stream.end(), in);
+    for (uint32_t i = 0; i < history; i++) window[i] = uint8_t(i * 7 + i / 256 * 11 + 3);
+    std::fill(window + history, window + std::max<uint32_t>(written, history), 0xA5);
+    InputView input = {in};
+    closeInput(input, uint16_t(stream.size()));
+    DecodeStream s = {input, 0, uint16_t(stream.size()), {window}, history};
+    Run r;
+    auto onChunkEnd = [&](DecodeStream& at) {
+        r.chunkEnds.push_back(uint32_t(at.readPos) << 16 | at.writePos);
+        return true;
+    };
+    bool before = carefulPathOnly;
+    carefulPathOnly = careful;
+    r.end = decodeChunks(s, onChunkEnd);
+    carefulPathOnly = before;
+    releaseInput(input);
+    r.readPos = s.readPos;
+    r.writePos = s.writePos;
+    // Wide pieces write a little past the output's end.
+    written = std::min<uint32_t>(sizeof window, s.writePos + 2 * fastOutputMargin);
+    r.out.assign(window, window + s.writePos);
+    return r;
+}
+
+std::string bitsOf(uint32_t value, int width) {
+    std::string s;
+    for (int k = width - 1; k >= 0; k--) s += char('0' + (value >> k & 1));
+    return s;
+}
+
+// Where the code bits begin: behind `literals` literals in the stream's
+// first control byte (0 to 5, so that at least one of its six bits is left),
+// or in a control byte of its own behind the first (0 to 7). The fast path
+// then finds them with or without loading that control byte, and with 1 to
+// 8 bits of it left.
+struct Place {
+    bool ownControlByte;
+    int literals;
+};
+
+std::vector<Place> places() {
+    std::vector<Place> v;
+    for (int k = 0; k <= 5; k++) v.push_back({false, k});
+    for (int k = 0; k <= 7; k++) v.push_back({true, k});
+    return v;
+}
+
+// The stream up to the code bits: literals 'a', 'b', ...
+teststream::Writer leadIn(const Place& p) {
+    teststream::Writer w;
+    if (p.ownControlByte)
+        for (int k = 0; k < 6; k++) w.literal(uint8_t('A' + k));
+    for (int k = 0; k < p.literals; k++) w.literal(uint8_t('a' + k));
+    return w;
+}
+
+// What stands behind the code bits: its data bytes and the codes after it,
+// long enough that the fast path takes the code, then damaged or ending
+// somewhere. As offset bytes, 0x00 gives distance 1 or h * 256 + 1, 0x06 and
+// 0x0B short distances that the copy repeats by their period, or moves in
+// pieces of 8, and random bytes the rest.
+Bytes randomTail() {
+    std::mt19937 rng(2048);
+    Bytes random(112);
+    for (uint8_t& b : random) b = uint8_t(rng());
+    return random;
+}
+
+std::vector<Bytes> tails() {
+    return {Bytes(112, 0x00), Bytes(112, 0x06), Bytes(112, 0x0B), randomTail()};
+}
+
+// A window with no history makes most matches reach before the first byte;
+// one of 4,096 bytes lets every distance copy.
+const uint16_t histories[] = {0, 4096};
+
+// Compares both paths on `stream`; false after a difference, reported once.
+bool samePaths(const Bytes& stream, const std::string& what) {
+    for (uint16_t history : histories) {
+        Run careful = decode(stream, history, true);
+        Run fast = decode(stream, history, false);
+        if (careful == fast) continue;
+        ADD_FAILURE() << what << ", history " << history << ": careful ends " << int(careful.end)
+                      << " at " << careful.readPos << "/" << careful.writePos << ", fast "
+                      << int(fast.end) << " at " << fast.readPos << "/" << fast.writePos;
+        return false;
+    }
+    return true;
+}
+
+TEST(FastPath, EveryCodeIndexDecodesAsOnTheCarefulPath) {
+    int failures = 0;
+    for (const Place& p : places())
+        for (const Bytes& tail : tails())
+            for (uint32_t index = 0; index < (1u << decodeTableBits) && failures < 5; index++) {
+                teststream::Writer w = leadIn(p);
+                w.bits(bitsOf(index, decodeTableBits));
+                for (uint8_t b : tail) w.byte(b);
+                failures += !samePaths(w.bytes(), "code bits " + bitsOf(index, decodeTableBits) +
+                                                      " behind " + std::to_string(p.literals) +
+                                                      (p.ownControlByte ? " literals, own byte"
+                                                                        : " literals, first byte"));
+            }
+}
+
+// Behind the length byte the offset code is looked up on its own; every
+// distance up to 17 and the longest show how the copy moves a match of 9,
+// 16 and 263 bytes.
+TEST(FastPath, EveryOffsetCodeBehindALengthByteDecodesAsOnTheCarefulPath) {
+    int failures = 0;
+    const Bytes tail = randomTail();
+    std::vector<int> offsetBytes = {255};
+    for (int b = 0; b <= 16; b++) offsetBytes.push_back(b);
+    for (const Place& p : places())
+        for (uint8_t lengthByte : {1, 8, 255})
+            for (int offsetByte : offsetBytes)
+                for (uint32_t index = 0; index < (1u << offsetTableBits) && failures < 5; index++) {
+                    teststream::Writer w = leadIn(p);
+                    w.bits("1111");
+                    w.byte(lengthByte);
+                    w.bits(bitsOf(index, offsetTableBits));
+                    w.byte(uint8_t(offsetByte));
+                    for (uint8_t b : tail) w.byte(b);
+                    failures += !samePaths(w.bytes(),
+                                           "length byte " + std::to_string(lengthByte) +
+                                               ", offset bits " + bitsOf(index, offsetTableBits) +
+                                               ", offset byte " + std::to_string(offsetByte));
+                }
+}
+
+} // namespace
