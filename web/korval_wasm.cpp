@@ -109,16 +109,16 @@ std::unique_ptr<unpack::UnpackBuffers> buffers;
 std::vector<uint8_t> directoryBytes(65536);
 
 // Why the extractor would not write the file, or "": the path it builds from
-// the stored names, upper-cased, must fit and must stay inside the
-// destination. `out` receives that path, with '/' between its components.
+// the stored names, upper-cased, must fit beside a destination and must stay
+// inside it. `out` receives that path, with '/' between its components.
 std::string outputProblem(uint16_t dirName, uint16_t fileName, std::string& out) {
     uint8_t path[outputPathSize];
     DirectoryView dir = {directoryBytes.data()};
-    const uint16_t room = outputPathSize - 1;
-    uint16_t n = upcaseCopy(dir, dirName, path, room);
-    if (n == copyTooLong) return "its path is longer than the extractor's 79 characters";
-    uint16_t m = upcaseCopy(dir, fileName, path + n, uint16_t(room - n));
-    if (m == copyTooLong) return "its path is longer than the extractor's 79 characters";
+    const char* tooLong = "its stored path is longer than the extractor can write";
+    uint16_t n = upcaseCopy(dir, dirName, path, maxStoredPath);
+    if (n == copyTooLong) return tooLong;
+    uint16_t m = upcaseCopy(dir, fileName, path + n, uint16_t(maxStoredPath - n));
+    if (m == copyTooLong) return tooLong;
     if (!front::componentsSafe(path, 0, uint8_t(n + m), true))
         return "its stored name leads out of the destination";
     out.assign(reinterpret_cast<const char*>(path), n + m);
@@ -158,14 +158,14 @@ Inputs scan(bool dos, bool leaveOut) {
 extern "C" {
 
 // Opens the archive at `path` and answers its listing: each file with its
-// sizes, method, CRCs and the path the extractor would write, or why it
-// would refuse to.
+// sizes and method as korval l shows them, and the path the extractor would
+// write, or why it would refuse to.
 EMSCRIPTEN_KEEPALIVE const char* korvalOpen(const char* path) {
     archive.reset();
     places.clear();
     try {
         archive = std::make_unique<pack::Archive>(path);
-    } catch (const pack::Error& e) {
+    } catch (const std::exception& e) {
         return failure(e.what());
     }
     if (!buffers) buffers = std::make_unique<unpack::UnpackBuffers>();
@@ -231,6 +231,7 @@ EMSCRIPTEN_KEEPALIVE const char* korvalSelect(const char* spec, int recurse) {
 
 // Tests file `index`: "" when it is good, else what failed.
 EMSCRIPTEN_KEEPALIVE const char* korvalTest(int index) {
+    if (!archive) return failure("no archive is open");
     const pack::ArchivedFile& f = archive->files().at(size_t(index));
     return json.open('{')
         .key("problem")
@@ -242,6 +243,7 @@ EMSCRIPTEN_KEEPALIVE const char* korvalTest(int index) {
 // Hands file `index`'s bytes to the worker piece by piece, and answers
 // whether they are good, as the test does.
 EMSCRIPTEN_KEEPALIVE const char* korvalExtract(int index) {
+    if (!archive) return failure("no archive is open");
     const pack::ArchivedFile& f = archive->files().at(size_t(index));
     std::string out;
     std::string problem =
