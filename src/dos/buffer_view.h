@@ -32,12 +32,10 @@ typedef BufferView WindowView;
 
 #else
 
-// Any of the three buffers, as the DOS calls take it: its segment, and the
-// register that reaches it for the few readers that take either buffer.
+// Any of the three buffers, as the DOS calls, the CRC and the moves take it:
+// its segment, loaded into a register of their own for the whole call.
 struct BufferView {
     uint16_t segment;
-    bool throughGs;
-    uint8_t operator[](uint16_t pos) const;
     void moveDown(uint16_t from, uint16_t count) const;
 };
 
@@ -55,15 +53,11 @@ template <unsigned space> struct SegmentView {
             asm volatile("movw %0, %%fs" ::"r"(segment) : "memory");
     }
     void moveDown(uint16_t from, uint16_t count) const { BufferView(*this).moveDown(from, count); }
-    operator BufferView() const { return {segment, space == 256}; }
+    operator BufferView() const { return {segment}; }
 };
 
 typedef SegmentView<257> DirectoryView;
 typedef SegmentView<257> InputView;
 typedef SegmentView<256> WindowView;
-
-inline uint8_t BufferView::operator[](uint16_t pos) const {
-    return throughGs ? WindowView{segment}[pos] : InputView{segment}[pos];
-}
 
 #endif

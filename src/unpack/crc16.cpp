@@ -15,11 +15,13 @@ constexpr uint16_t tableEntry(uint16_t i) {
     return v;
 }
 
+#ifndef KORVAL_DOS16
 uint16_t crcBytes(const Crc16Table& table, uint16_t crc, BufferView buffer, uint32_t p,
                   uint32_t end) {
     for (; p < end; p++) crc = crc16Byte(table, crc, buffer[uint16_t(p)]);
     return crc;
 }
+#endif
 
 #if KORVAL_CLMUL
 // Carry-less multiplication folds 64 bytes a step into four 128-bit
@@ -82,6 +84,43 @@ void buildCrc16Table(Crc16Table& table) {
     for (uint16_t i = 0; i < 256; i++) table.entry[i] = tableEntry(i);
 }
 
+#ifdef KORVAL_DOS16
+// Two bytes a step through ES, which is borrowed for the call while the table
+// stays near. An odd count takes its first byte alone, so that no word read
+// runs past the segment's end.
+uint16_t crc16Update(const Crc16Table& table, uint16_t crc, BufferView buffer, uint16_t pos,
+                     uint16_t count) {
+    if (count == 0) return crc;
+    uint32_t si = pos, cx = count, dx = crc, bx = 0, ax;
+    asm volatile("pushw %%es\n\t"
+                 "movw %[segment], %%es\n\t"
+                 "shrw $1, %%cx\n\t"
+                 "jnc 1f\n\t"
+                 "lodsb %%es:(%%si), %%al\n\t"
+                 "xorb %%dl, %%al\n\t"
+                 "movb %%al, %%bl\n\t"
+                 "movzbw %%dh, %%dx\n\t"
+                 "xorw (%[table],%%ebx,2), %%dx\n\t"
+                 "jcxz 2f\n"
+                 "1:\n\t"
+                 "lodsw %%es:(%%si), %%ax\n\t"
+                 "xorb %%dl, %%al\n\t"
+                 "movb %%al, %%bl\n\t"
+                 "movzbw %%dh, %%dx\n\t"
+                 "xorw (%[table],%%ebx,2), %%dx\n\t"
+                 "xorb %%dl, %%ah\n\t"
+                 "movb %%ah, %%bl\n\t"
+                 "movzbw %%dh, %%dx\n\t"
+                 "xorw (%[table],%%ebx,2), %%dx\n\t"
+                 "loop 1b\n"
+                 "2:\n\t"
+                 "popw %%es"
+                 : "+S"(si), "+c"(cx), "+d"(dx), "+b"(bx), "=&a"(ax)
+                 : [segment] "r"(buffer.segment), [table] "r"(table.entry)
+                 : "memory");
+    return uint16_t(dx);
+}
+#else
 uint16_t crc16Update(const Crc16Table& table, uint16_t crc, BufferView buffer, uint16_t pos,
                      uint16_t count) {
 #if KORVAL_CLMUL
@@ -90,5 +129,6 @@ uint16_t crc16Update(const Crc16Table& table, uint16_t crc, BufferView buffer, u
 #endif
     return crcBytes(table, crc, buffer, pos, uint32_t(pos) + count);
 }
+#endif
 
 } // namespace unpack
