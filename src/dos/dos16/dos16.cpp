@@ -104,17 +104,21 @@ bool isOwnFile(const uint8_t* path) {
 
 } // namespace
 
+// Four bytes a step, then the rest. Moving down, a wide step reads its bytes
+// before any of them is overwritten.
 void BufferView::moveDown(uint16_t from, uint16_t count) const {
-    uint32_t si = from, di = 0, cx = count;
+    uint32_t si = from, di = 0, cx = count >> 2;
     asm volatile("pushw %%ds\n\t"
                  "pushw %%es\n\t"
                  "movw %3, %%ds\n\t"
                  "movw %3, %%es\n\t"
+                 "rep movsl\n\t"
+                 "movw %w4, %%cx\n\t"
                  "rep movsb\n\t"
                  "popw %%es\n\t"
                  "popw %%ds"
                  : "+S"(si), "+D"(di), "+c"(cx)
-                 : "r"(segment)
+                 : "r"(segment), "r"(uint32_t(count & 3))
                  : "memory");
 }
 
