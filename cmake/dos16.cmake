@@ -46,18 +46,23 @@ foreach(src IN LISTS dos_sources)
   list(APPEND dos_objects ${obj})
 endforeach()
 
-set(start_obj ${dos_dir}/start.o)
-add_custom_command(OUTPUT ${start_obj}
-  COMMAND ${KORVAL_DOS_CXX} -m16 -c ${CMAKE_SOURCE_DIR}/src/dos/dos16/start.S -o ${start_obj}
-  DEPENDS ${CMAKE_SOURCE_DIR}/src/dos/dos16/start.S
-  VERBATIM)
+# Assembly: start-up and the gate to DOS first in the image, then the decoder.
+set(asm_objects)
+foreach(name start decode_chunk)
+  set(obj ${dos_dir}/${name}.o)
+  add_custom_command(OUTPUT ${obj}
+    COMMAND ${KORVAL_DOS_CXX} -m16 -c ${CMAKE_SOURCE_DIR}/src/dos/dos16/${name}.S -o ${obj}
+    DEPENDS ${CMAKE_SOURCE_DIR}/src/dos/dos16/${name}.S
+    VERBATIM)
+  list(APPEND asm_objects ${obj})
+endforeach()
 
 set(dos_script ${CMAKE_SOURCE_DIR}/src/dos/dos16/molv.ld)
 set(dos_elf ${dos_dir}/molv16.elf)
 add_custom_command(OUTPUT ${dos_elf}
   COMMAND ${KORVAL_DOS_LD} -m elf_i386 -T ${dos_script} --gc-sections -o ${dos_elf}
-          ${start_obj} ${dos_objects}
-  DEPENDS ${start_obj} ${dos_objects} ${dos_script}
+          ${asm_objects} ${dos_objects}
+  DEPENDS ${asm_objects} ${dos_objects} ${dos_script}
   COMMENT "Linking the DOS image"
   VERBATIM)
 

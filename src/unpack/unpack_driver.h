@@ -19,6 +19,9 @@
 #include "format/buffer_policy.h"
 #include "unpack/crc16.h"
 #include "unpack/decode_chunks.h"
+#ifdef KORVAL_DOS16
+#include "unpack/decode_dos16.h"
+#endif
 #include "unpack/input_guard.h"
 #include "unpack/unpack_file.h"
 
@@ -128,7 +131,11 @@ template <class Io> Step decodeStream(Unpack<Io>& u) {
     if (first != goOn) return first;
 
     ChunkEnd<Io> chunkEnd = {&u, goOn};
+#ifdef KORVAL_DOS16
+    DecodeEnd end = decodeChunksDos16(s, chunkEnd);
+#else
     DecodeEnd end = decodeChunks(s, chunkEnd);
+#endif
     if (end == chunkEndFailed) return chunkEnd.step;
     if (end == streamDamaged) return stopDamaged;
     return writePiece(u, s.window, 0, s.writePos);

@@ -144,6 +144,177 @@ std::vector<Entry> manyFiles() {
     return {{"MANY\\", files}};
 }
 
+// Streams for the DOS build's own decoder, all files of DEC\: every code at
+// every bit position of a control byte, chunk ends at the window's end, CRC
+// pieces of every parity, and damaged streams cut or changed anywhere, some
+// of them after the window was flushed, so that where decoding stopped shows
+// in the file.
+struct Script {
+    teststream::Writer w;
+    Bytes out;
+    uint32_t x;
+    explicit Script(uint32_t seed) : x(seed) {}
+    uint8_t next() {
+        x = x * 1664525 + 1013904223;
+        return uint8_t(x >> 24);
+    }
+    void literal() {
+        uint8_t b = next();
+        w.literal(b);
+        out.push_back(b);
+    }
+    void run(int n) {
+        Bytes b(n);
+        for (auto& c : b) c = next();
+        w.literalRun(b.data(), n);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    void match(int len, int dist) {
+        w.match(len, dist);
+        for (int i = 0; i < len; i++) out.push_back(out[out.size() - dist]);
+    }
+    // Exactly n bytes, mostly matches of any length.
+    void fill(int n) {
+        while (n > 0) {
+            int len = std::min(n, 2 + next() % 262);
+            if (len < 2 || out.size() < 256) {
+                literal();
+                n--;
+            } else {
+                match(len, 1 + next() % 256);
+                n -= len;
+            }
+        }
+    }
+    Bytes entry(const Bytes& stream) const {
+        Method2 m;
+        m.stream = stream;
+        m.data = out;
+        return method2(m);
+    }
+    Bytes entry() const { return entry(w.bytes()); }
+};
+
+Script everyCode(int shift) {
+    Script s(1000 + shift);
+    for (int i = 0; i < 57; i++) s.run(72); // 4,104 bytes to copy from
+    for (int i = 0; i < shift; i++) s.literal();
+    for (int h = 0; h < 16; h++)
+        for (int len : {2, 3, 4, 5, 6, 7, 8, 9, 10, 100, 263}) {
+            if (len == 2 && h > 0) continue;
+            s.match(len, h * 256 + 1 + (len * 37 + h) % 256);
+            s.literal();
+        }
+    for (int v = 0; v < 16; v++) {
+        s.run((v + 3) * 4);
+        for (int i = 0; i < v % 3; i++) s.literal();
+        s.w.chunkEnd(true);
+    }
+    s.match(263, 1);
+    s.w.chunkEnd(false);
+    return s;
+}
+
+// Chunks of these sizes; the fourth starts at 49,151 and ends at the
+// window's last byte. A size one above 16,384 is damaged.
+Script chunks(std::initializer_list<int> sizes, uint32_t seed) {
+    Script s(seed);
+    int left = int(sizes.size());
+    for (int n : sizes) {
+        s.fill(n);
+        s.w.chunkEnd(--left > 0);
+    }
+    return s;
+}
+
+// A short stream of every kind of code, to be cut at each of its last bytes.
+Script shortStream() {
+    Script s(77);
+    for (int i = 0; i < 4; i++) s.run(72);
+    s.literal(), s.match(2, 5), s.match(3, 260), s.match(7, 280), s.match(100, 2), s.run(12);
+    s.w.chunkEnd(true);
+    s.literal(), s.match(3, 1);
+    s.w.chunkEnd(false);
+    return s;
+}
+
+Bytes cut(Bytes b, size_t n) {
+    b.resize(n);
+    return b;
+}
+
+std::vector<Entry> decoderStreams() {
+    std::vector<File> files;
+    auto add = [&](const std::string& name, const Bytes& entry) {
+        files.push_back({name + ".BIN", entry});
+    };
+    for (int shift = 0; shift < 8; shift++)
+        add("CODE" + std::to_string(shift), everyCode(shift).entry());
+    add("EDGE", chunks({16384, 16384, 16383, 16384, 16384, 777}, 1).entry());
+    add("EDGEOVER", chunks({16384, 16384, 16383, 16384, 16384, 16385, 50}, 2).entry());
+    add("OVER", chunks({16385}, 3).entry());
+    for (int n = 0; n < 10; n++) {
+        Script s(n);
+        for (int i = 0; i < n; i++) s.literal();
+        s.w.chunkEnd(false);
+        add("TINY" + std::to_string(n), s.entry());
+    }
+    Bytes noisy = noise(70001, 14), words = wordText(150001, 15);
+    add("ODDNOISE", method2({teststream::encodeLiterals(noisy, 1001), noisy}));
+    add("ODDWORDS", method2({teststream::encode(words, 777), words}));
+
+    Script small = shortStream();
+    const Bytes& stream = small.w.bytes();
+    add("CUT0", small.entry({}));
+    for (size_t n = stream.size() - 48; n < stream.size(); n++)
+        add("CUT" + std::to_string(n), small.entry(cut(stream, n)));
+    for (int at : {1, 2, 255, 256, 4095}) {
+        for (int reach : {0, 1}) {
+            Script s(at);
+            for (int i = 0; i < at; i++) s.literal();
+            s.w.match(3, at + reach); // reach 1: one byte before the first
+            s.w.chunkEnd(false);
+            add("F" + std::to_string(at) + "_" + std::to_string(reach), method2({s.w.bytes(), {}}));
+        }
+    }
+    // Zeros are literals without end: only the chunk's output limit stops
+    // them, also where the input buffer holds nothing else.
+    add("ZEROFILL", stored(Bytes(61440, 0)));
+    add("ZEROS", method2({Bytes(300, 0x00), {}}));
+    {
+        // The bit after the last chunk end needs a control byte beyond the
+        // input, where the buffer holds zeros: the stream is cut, not ended.
+        Script s(8);
+        s.literal(), s.literal(); // with the chunk end's four bits, the first control byte's six
+        s.w.chunkEnd(false);
+        add("ENDPAST", s.entry(cut(s.w.bytes(), s.w.bytes().size() - 1)));
+    }
+    add("ONES", method2({Bytes(300, 0xFF), {}}));
+    for (int k = 1; k <= 20; k++) add("RANDOM" + std::to_string(k), method2({noise(k * 7, k), {}}));
+
+    Bytes base = teststream::encode(wordText(5000, 16), 1000);
+    uint32_t x = 99;
+    for (int k = 0; k < 100; k++) {
+        Bytes m = base;
+        for (int i = 0; i <= k % 3; i++) {
+            x = x * 1103515245 + 12345;
+            m[(x >> 8) % m.size()] = uint8_t(x >> 24);
+        }
+        if (k % 4 == 3) m.resize((x >> 4) % m.size());
+        add("MUT" + std::to_string(k), method2({m, {}}));
+    }
+    // Damage far into a stream that flushes: what was written before it stays.
+    Bytes longText = wordText(300000, 17), longStream = teststream::encode(longText);
+    for (int tenth : {5, 7, 9}) {
+        Bytes m = longStream;
+        m[m.size() * tenth / 10] ^= 0x5A;
+        add("LATE" + std::to_string(tenth), method2({m, longText}));
+        add("LATECUT" + std::to_string(tenth),
+            method2({cut(longStream, longStream.size() * tenth / 10), longText}));
+    }
+    return {{"DEC\\", files}};
+}
+
 // Where the Linux run that a DOS run must match comes from.
 enum Reference {
     sameArchive,   // the case's SFX.EXE
@@ -196,6 +367,7 @@ const std::vector<DosCase> allCases = {
     {"OWNALIAS", [] { return withOwnName("SFX.EXE"); }, "..\\OWNALIAS"},
     {"UNSAFE", unsafeNames, "out\\in"},
     {"MANY", manyFiles, "out -s"},
+    {"DECODE", decoderStreams, "out"},
     {.name = "BARE", .args = "out", .reference = bareExtractor},
     {.name = "DOS2",
      .archive = example,
