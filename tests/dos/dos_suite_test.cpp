@@ -394,7 +394,12 @@ const std::vector<DosCase> allCases = {
     {.name = "PAGE1", .args = "out *.* -r -n", .pageLevel = "1"},
 };
 
-const char* pageMadeDir = std::getenv("KORVAL_PAGE_MADE");
+// Where the page's tests skip (no Chromium or puppeteer-core) they leave no
+// folder, and the page cases are left out as if it were not named.
+const char* pageMadeDir = [] {
+    const char* dir = std::getenv("KORVAL_PAGE_MADE");
+    return dir && fs::is_directory(dir) ? dir : nullptr;
+}();
 
 const std::vector<DosCase> cases = [] {
     std::vector<DosCase> v;
