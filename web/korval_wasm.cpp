@@ -18,6 +18,7 @@
 #include "pack/archive_writer.h"
 #include "pack/error.h"
 #include "pack/input_files.h"
+#include "pack/mapped_file.h"
 #include "pack/names.h"
 
 // Calls into the worker's script.

@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "dos/host/host_start.h"
 #include "front/extraction.h"
+#include "pack/archive_reader.h"
 #include "pack/error.h"
 
 namespace cli {
@@ -29,6 +30,21 @@ const char extractHelp[] =
     "  -q    print nothing but errors\n";
 
 front::RunState run;
+
+// The extractor follows each record to its entry whatever the others say:
+// records that share bytes would have it write them over and over. Such an
+// archive is refused before anything is written. One that is not an archive
+// at all is left to the extractor, which says so.
+void refuseDamagedLayout(const std::string& archive) {
+    std::string problem;
+    try {
+        problem = pack::layoutProblem(pack::Archive(archive));
+    } catch (const pack::Error&) {
+        return;
+    }
+    if (!problem.empty())
+        throw pack::Error(archive + ": damaged: " + problem + "; nothing extracted");
+}
 
 } // namespace
 
@@ -64,6 +80,7 @@ int extractCommand(const Args& args) {
     if (!hostSetCommandTail(int(words.size()), words.data()))
         throw pack::Error("x: the words behind ARCHIVE do not fit the 127 bytes of a DOS "
                           "command line");
+    refuseDamagedLayout(archive);
     char full[PATH_MAX];
     hostSetOwnPath(realpath(archive.c_str(), full) ? full : archive.c_str());
     front::startRun(run);

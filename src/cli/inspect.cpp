@@ -8,6 +8,7 @@
 #include "pack/archive_reader.h"
 #include "pack/crc.h"
 #include "pack/error.h"
+#include "pack/names.h"
 #include "unpack/unpack_memory.h"
 
 namespace cli {
@@ -66,7 +67,7 @@ int listCommand(const Args& args) {
         uint64_t data = f.method == 2 ? f.packedSize : f.unpackedSize;
         std::printf("%12s %12s  %6s  %-6s  %s\n", grouped(data).c_str(),
                     grouped(f.unpackedSize).c_str(), percent(data, f.unpackedSize).c_str(),
-                    methodName(f.method), f.path.c_str());
+                    methodName(f.method), pack::printableName(f.path).c_str());
         packed += data;
         unpacked += f.unpackedSize;
     }
@@ -86,11 +87,16 @@ int testCommand(const Args& args) {
         std::fprintf(stderr, "korval: %s: the directory's CRC is wrong\n", p.archive.c_str());
         failed++;
     }
+    std::string layout = pack::layoutProblem(archive);
+    if (!layout.empty()) {
+        std::fprintf(stderr, "korval: %s: damaged: %s\n", p.archive.c_str(), layout.c_str());
+        failed++;
+    }
     for (const pack::ArchivedFile& f : archive.files()) {
         std::string why = pack::fileProblem(archive, f, *buffers);
         if (why.empty()) continue;
-        std::fprintf(stderr, "korval: %s: %s: %s\n", p.archive.c_str(), f.path.c_str(),
-                     why.c_str());
+        std::fprintf(stderr, "korval: %s: %s: %s\n", p.archive.c_str(),
+                     pack::printableName(f.path).c_str(), why.c_str());
         failed++;
     }
     size_t n = archive.files().size();

@@ -1,60 +1,94 @@
 #include "pack/archive_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
 #include "format/big_endian.h"
 #include "format/buffer_policy.h"
 #include "format/directory.h"
 #include "format/signature.h"
 #include "pack/crc.h"
 #include "pack/error.h"
+#include "pack/names.h"
 
 namespace pack {
 
-namespace {
-
-uint32_t get32(const uint8_t* p) { return format::read32(p, 0); }
-uint16_t get16(const uint8_t* p) { return format::read16(p, 0); }
-
-} // namespace
-
-Archive::Archive(const std::string& path) : file_(path), bytes_(file_.data()), size_(file_.size()) {
+Archive::Archive(const std::string& path) : path_(path), directory_(format::bufferSize, 0) {
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) throw Error(systemError(path));
+    struct stat st;
+    if (fstat(fd_, &st) != 0) {
+        std::string e = systemError(path);
+        close(fd_);
+        throw Error(e);
+    }
+    size_ = uint64_t(st.st_size);
+    std::string why;
+    auto readOrThrow = [&](uint64_t offset, uint8_t* to, size_t count) {
+        if (!read(offset, to, count, why)) {
+            close(fd_);
+            throw Error(why);
+        }
+    };
     const std::string notArchive = path + ": not an archive";
-    if (size_ < trailerSize + archiveHeaderSize) throw Error(notArchive + " (too short)");
-    headerOffset_ = get32(bytes_ + size_ - trailerSize);
-    const uint8_t* h = bytes_ + headerOffset_;
-    if (uint64_t(headerOffset_) + archiveHeaderSize > size_ || !format::hasArchiveMagic(h))
+    if (!S_ISREG(st.st_mode) || size_ < trailerSize + archiveHeaderSize) {
+        close(fd_);
+        throw Error(notArchive + (S_ISREG(st.st_mode) ? " (too short)" : " (not a file)"));
+    }
+    uint8_t trailer[trailerSize];
+    readOrThrow(size_ - trailerSize, trailer, trailerSize);
+    headerOffset_ = format::read32(trailer, 0);
+    uint8_t* h = directory_.data();
+    if (uint64_t(headerOffset_) + archiveHeaderSize > size_) {
+        close(fd_);
         throw Error(notArchive + " (no archive header where the trailer points)");
-    dirSize_ = get16(h + format::dirSizeAt);
-    if (dirSize_ < archiveHeaderSize || headerOffset_ + uint64_t(dirSize_) > size_)
+    }
+    readOrThrow(headerOffset_, h, archiveHeaderSize);
+    if (!format::hasArchiveMagic(h)) {
+        close(fd_);
+        throw Error(notArchive + " (no archive header where the trailer points)");
+    }
+    dirSize_ = format::read16(h, format::dirSizeAt);
+    if (dirSize_ < archiveHeaderSize || headerOffset_ + uint64_t(dirSize_) > size_) {
+        close(fd_);
         throw Error(path + ": the directory reaches past the end of the file");
+    }
+    readOrThrow(headerOffset_ + archiveHeaderSize, h + archiveHeaderSize,
+                dirSize_ - archiveHeaderSize);
     dirCrcRight_ = crc16(0, h + archiveHeaderSize, dirSize_ - archiveHeaderSize) ==
-                   get16(h + format::dirCrcAt);
+                   format::read16(h, format::dirCrcAt);
 
-    // The extractor's own check and walk, over a copy in a buffer of its size.
-    std::vector<uint8_t> buffer(65536, 0);
-    std::copy(h, h + dirSize_, buffer.begin());
-    DirectoryView dir = {buffer.data()};
-    if (!format::directoryIsWellFormed(dir, dirSize_))
+    // The extractor's own check and walk, over the directory in a buffer of its size.
+    DirectoryView dir = {h};
+    if (!format::directoryIsWellFormed(dir, dirSize_)) {
+        close(fd_);
         throw Error(path + ": the directory is damaged");
+    }
     for (uint16_t entry = format::firstEntry; entry != dirSize_;
-         entry = format::read16(dir, entry)) {
-        std::string dirName = reinterpret_cast<const char*>(&buffer[format::entryName(entry)]);
-        uint16_t at = format::behindString(dir, format::entryName(entry));
-        while (dir[at] != 0) {
+         entry = format::nextEntry(dir, entry)) {
+        std::string dirName = reinterpret_cast<const char*>(h + format::entryName(entry));
+        for (uint16_t at = format::firstRecord(dir, entry); !format::recordsOver(dir, at);) {
+            format::FileRecord record = format::readRecord(dir, at);
+            at = record.next;
             ArchivedFile f = {};
-            f.path = dirName + reinterpret_cast<const char*>(&buffer[at]);
-            at = format::behindString(dir, at);
-            f.dataOffset = format::read32(dir, at);
-            at = uint16_t(at + 4);
+            f.path = dirName + reinterpret_cast<const char*>(h + record.fileName);
+            f.dataOffset = record.dataOffset;
+            uint8_t p[method2HeaderSize] = {};
             uint64_t room = size_ > f.dataOffset ? size_ - f.dataOffset : 0;
-            const uint8_t* p = room != 0 ? bytes_ + f.dataOffset : nullptr;
+            if (room >= storedHeaderSize)
+                readOrThrow(f.dataOffset, p, std::min<uint64_t>(room, method2HeaderSize));
             if (room >= storedHeaderSize && format::hasSignature(p)) {
                 f.method = p[format::methodAt];
-                f.unpackedSize = get32(p + format::unpackedSizeAt);
+                f.unpackedSize = format::read32(p, format::unpackedSizeAt);
                 if (f.method == format::methodPacked && room >= method2HeaderSize) {
                     f.headerRead = true;
-                    f.packedSize = get32(p + format::packedSizeAt);
-                    f.unpackedCrc = get16(p + format::unpackedCrcAt);
-                    f.packedCrc = get16(p + format::packedCrcAt);
+                    f.packedSize = format::read32(p, format::packedSizeAt);
+                    f.unpackedCrc = format::read16(p, format::unpackedCrcAt);
+                    f.packedCrc = format::read16(p, format::packedCrcAt);
                     f.chunkCount = p[format::chunkCountAt];
                     f.entrySize = method2HeaderSize + uint64_t(f.packedSize);
                 } else if (f.method != format::methodPacked) {
@@ -67,27 +101,74 @@ Archive::Archive(const std::string& path) : file_(path), bytes_(file_.data()), s
     }
 }
 
-const uint8_t* Archive::data(const ArchivedFile& f) const {
-    if (!f.headerRead || f.dataOffset + f.entrySize > size_) return nullptr;
-    return bytes_ + f.dataOffset +
-           (f.method == format::methodPacked ? method2HeaderSize : storedHeaderSize);
+Archive::~Archive() {
+    if (fd_ >= 0) close(fd_);
 }
+
+bool Archive::read(uint64_t offset, uint8_t* to, size_t count, std::string& why) const {
+    while (count != 0) {
+        ssize_t n = pread(fd_, to, count, off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            why = n == 0 ? path_ + ": shrank while it was read" : systemError(path_);
+            return false;
+        }
+        to += n;
+        offset += uint64_t(n);
+        count -= size_t(n);
+    }
+    return true;
+}
+
+namespace {
+
+// The stream's bytes from the archive, in order.
+struct StreamSource {
+    const Archive* archive;
+    uint64_t at;
+    const FileSink* sink;
+    std::string why; // when a read failed
+};
+
+bool readStream(void* context, uint8_t* to, uint16_t count) {
+    StreamSource& s = *static_cast<StreamSource*>(context);
+    if (!s.archive->read(s.at, to, count, s.why)) return false;
+    s.at += count;
+    return true;
+}
+
+bool writeStream(void* context, const uint8_t* from, uint16_t count) {
+    const FileSink& sink = *static_cast<StreamSource*>(context)->sink;
+    if (sink) sink(from, count);
+    return true;
+}
+
+} // namespace
 
 std::string fileProblem(const Archive& archive, const ArchivedFile& f,
                         unpack::UnpackBuffers& buffers, const FileSink& sink) {
     if (!f.headerRead || (f.method != format::methodStored && f.method != format::methodPacked))
         return "no packed header at offset " + std::to_string(f.dataOffset);
-    const uint8_t* data = archive.data(f);
-    if (data == nullptr) return "its data reaches past the end of the archive";
+    if (f.dataOffset + f.entrySize > archive.size())
+        return "its data reaches past the end of the archive";
     if (f.method == format::methodStored) {
-        if (sink) sink(data, f.unpackedSize);
+        if (!sink) return "";
+        // Handed on in the extractor's pieces.
+        uint64_t at = f.dataOffset + storedHeaderSize;
+        std::string why;
+        for (uint64_t left = f.unpackedSize; left != 0;) {
+            size_t n = size_t(std::min<uint64_t>(left, format::inputBufferUsed));
+            if (!archive.read(at, buffers.input, n, why)) throw Error(why);
+            sink(buffers.input, n);
+            at += n;
+            left -= n;
+        }
         return "";
     }
-    auto write = [&](const uint8_t* b, uint16_t n) {
-        if (sink) sink(b, n);
-        return true;
-    };
-    unpack::StreamResult d = unpack::unpackMemory(data, f.packedSize, buffers, write);
+    StreamSource source = {&archive, f.dataOffset + method2HeaderSize, &sink, ""};
+    unpack::StreamIo io = {&source, readStream, writeStream};
+    unpack::StreamResult d = unpack::unpackStream(io, f.packedSize, buffers);
+    if (d.end == unpack::stopRead) throw Error(source.why);
     if (d.end != unpack::goOn) return "the packed data is damaged";
     if (d.largestChunkInput > format::refillMark || d.largestChunkOutput > format::maxChunkOutput)
         return "a chunk is larger than the extractor's buffers allow";
@@ -99,6 +180,33 @@ std::string fileProblem(const Archive& archive, const ArchivedFile& f,
     if (d.produced != f.unpackedSize)
         return "it decodes to " + std::to_string(d.produced) + " bytes, not " +
                std::to_string(f.unpackedSize);
+    return "";
+}
+
+std::string layoutProblem(const Archive& archive) {
+    const uint64_t dataStart = uint64_t(archive.headerOffset()) + archive.dirSize();
+    const uint64_t dataEnd = archive.size() - trailerSize;
+    const std::vector<ArchivedFile>& files = archive.files();
+    // Entries whose headers say how long they are, by where they begin.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < files.size(); i++) {
+        const ArchivedFile& f = files[i];
+        if (!f.headerRead) continue;
+        if (f.dataOffset < dataStart || f.dataOffset + f.entrySize > dataEnd)
+            return printableName(f.path) + " lies outside the archive's data";
+        order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return files[a].dataOffset < files[b].dataOffset; });
+    // Each entry against the one that reaches furthest of those before it.
+    size_t furthest = order.empty() ? 0 : order[0];
+    for (size_t k = 1; k < order.size(); k++) {
+        const ArchivedFile& f = files[order[k]];
+        const ArchivedFile& g = files[furthest];
+        if (f.dataOffset < g.dataOffset + g.entrySize)
+            return "members overlap: " + printableName(g.path) + " and " + printableName(f.path);
+        if (f.dataOffset + f.entrySize > g.dataOffset + g.entrySize) furthest = order[k];
+    }
     return "";
 }
 

@@ -1,5 +1,7 @@
-// Reading an archive back for listing and testing: the trailer, the
-// directory and every file's packed header.
+// Reading an archive back for listing, testing and extracting: the trailer,
+// the directory and every file's packed header. Nothing is mapped: the
+// bytes are read into buffers, so that an archive which shrinks or changes
+// while it is read gives an error, never a fault.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "pack/archive_format.h"
-#include "pack/mapped_file.h"
 #include "unpack/unpack_memory.h"
 
 namespace pack {
@@ -26,38 +27,51 @@ struct ArchivedFile {
 
 class Archive {
   public:
-    // Maps the file and reads its directory. Throws Error when it is not an
-    // archive or its directory is broken.
+    // Reads the directory and the packed headers. Throws Error when the file
+    // is not an archive or its directory is broken.
     explicit Archive(const std::string& path);
+    ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
 
+    const std::string& path() const { return path_; }
     const std::vector<ArchivedFile>& files() const { return files_; }
     uint32_t headerOffset() const { return headerOffset_; }
     uint16_t dirSize() const { return dirSize_; }
     bool dirCrcRight() const { return dirCrcRight_; }
     // The archive header and the directory behind it, dirSize() bytes, as
     // the extractor loads them.
-    const uint8_t* directory() const { return bytes_ + headerOffset_; }
+    const uint8_t* directory() const { return directory_.data(); }
+    // The file's size when it was opened.
     uint64_t size() const { return size_; }
-    // The entry's bytes behind its header, or nullptr when they lie beyond
-    // the end of the file.
-    const uint8_t* data(const ArchivedFile& f) const;
+    // Exactly `count` bytes from `offset` on; false, with the reason in
+    // `why`, when the file no longer holds them or cannot be read.
+    bool read(uint64_t offset, uint8_t* to, size_t count, std::string& why) const;
 
   private:
-    MappedFile file_;
-    const uint8_t* bytes_;
-    uint64_t size_;
+    int fd_ = -1;
+    std::string path_;
+    uint64_t size_ = 0;
     uint32_t headerOffset_ = 0;
     uint16_t dirSize_ = 0;
     bool dirCrcRight_ = false;
+    std::vector<uint8_t> directory_;
     std::vector<ArchivedFile> files_;
 };
 
 // Why the file fails its test, or "" when it passes: its packed header, and
 // for method 2 the decoded stream against both CRCs, the sizes and the
 // chunk limits. `sink`, when given, receives the file's bytes in order; they
-// are good only when the answer is "".
+// are good only when the answer is "". Throws Error when the archive can no
+// longer be read.
 using FileSink = std::function<void(const uint8_t*, size_t)>;
 std::string fileProblem(const Archive& archive, const ArchivedFile& f,
                         unpack::UnpackBuffers& buffers, const FileSink& sink = nullptr);
+
+// Why the files' entries cannot all be as they were written, or "": entries
+// that share bytes ("members overlap"), or one that lies outside the
+// archive's data, between the directory and the trailer. Files are named as
+// printableName shows them.
+std::string layoutProblem(const Archive& archive);
 
 } // namespace pack

@@ -10,6 +10,21 @@ std::string upcased(const std::string& name) {
     return s;
 }
 
+std::string printableName(const std::string& name) {
+    std::string s;
+    for (char c : name) {
+        uint8_t b = uint8_t(c);
+        if (b >= 0x20 && b <= 0x7E) {
+            s += c;
+            continue;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02x", b);
+        s += hex;
+    }
+    return s;
+}
+
 namespace {
 
 std::string byteProblem(uint8_t b) {

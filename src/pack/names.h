@@ -10,6 +10,10 @@ namespace pack {
 // The extractor's upper-casing: every byte from 0x61 up loses 0x20.
 std::string upcased(const std::string& name);
 
+// A stored name as korval prints it: control bytes and bytes above 0x7E,
+// which a terminal could take as commands, as \xNN.
+std::string printableName(const std::string& name);
+
 // Why a host path component cannot be stored, or "" when it can. `dos` adds
 // the rules of DOS names: 8.3 form, the characters DOS allows once
 // upper-cased, and no device names.

@@ -108,12 +108,18 @@ TEST(Writer, LaysOutStubDirectoryEntriesAndTrailer) {
     const pack::ArchivedFile& packed = a.files()[3];
     EXPECT_EQ(packed.chunkCount, 4); // 50,000 bytes in chunks of 16,384
     EXPECT_EQ(w.bytes[packed.dataOffset + 16], 0);
-    Decoded d = decode(Bytes(a.data(packed), a.data(packed) + packed.packedSize));
+    auto dataOf = [&](const pack::ArchivedFile& f, size_t header) {
+        return w.bytes.begin() + std::ptrdiff_t(f.dataOffset + header);
+    };
+    Decoded d = decode(Bytes(dataOf(packed, pack::method2HeaderSize),
+                             dataOf(packed, pack::method2HeaderSize) + packed.packedSize));
     EXPECT_EQ(d.data, text);
     EXPECT_EQ(d.stream.unpackedCrc, packed.unpackedCrc);
     EXPECT_EQ(d.stream.packedCrc, packed.packedCrc);
     const pack::ArchivedFile& stored = a.files()[1];
-    EXPECT_EQ(Bytes(a.data(stored), a.data(stored) + stored.unpackedSize), noise);
+    EXPECT_EQ(Bytes(dataOf(stored, pack::storedHeaderSize),
+                    dataOf(stored, pack::storedHeaderSize) + stored.unpackedSize),
+              noise);
 }
 
 TEST(Writer, CountsChunkEndsModulo256) {

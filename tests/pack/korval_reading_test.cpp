@@ -1,0 +1,198 @@
+// korval l, t and x on archives made to mislead them: records that share
+// one entry, names that hold terminal controls, an archive that shrinks
+// while it is read.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "pack/archive_reader.h"
+#include "pack/error.h"
+#include "pack_test_support.h"
+#include "run_program.h"
+#include "support/test_archive.h"
+
+namespace {
+
+using packtest::readFile;
+using packtest::runProgram;
+using packtest::TempDir;
+using testarchive::Bytes;
+
+packtest::ProgramRun korval(const std::vector<std::string>& args) {
+    return runProgram(KORVAL_PATH, args, ".");
+}
+
+// Points the record of `name` at the entry of `to`.
+void shareEntry(Bytes& archive, const std::string& name, const std::string& to) {
+    auto offsetOf = [&](const std::string& n) {
+        std::string key = n + '\0';
+        auto at = std::search(archive.begin(), archive.end(), key.begin(), key.end());
+        EXPECT_NE(at, archive.end()) << n;
+        return size_t(at - archive.begin()) + key.size();
+    };
+    size_t from = offsetOf(to), into = offsetOf(name);
+    std::copy_n(archive.begin() + std::ptrdiff_t(from), 4, archive.begin() + std::ptrdiff_t(into));
+}
+
+// Sixteen records, one packed entry: the extractor would write it 16 times.
+Bytes overlappingArchive() {
+    std::vector<testarchive::File> files;
+    for (char c = 'A'; c < 'A' + 16; c++)
+        files.push_back(
+            {std::string(1, c) + ".TXT", testarchive::packed(Bytes(100000, uint8_t(c)))});
+    Bytes b = testarchive::archive({0x4D, 0x5A}, {{"", files}});
+    for (char c = 'B'; c < 'A' + 16; c++) shareEntry(b, std::string(1, c) + ".TXT", "A.TXT");
+    return b;
+}
+
+TEST(Reading, TestReportsRecordsThatShareAnEntry) {
+    TempDir t;
+    t.write("x.exe", overlappingArchive());
+    packtest::ProgramRun r = korval({"t", t / "x.exe"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("damaged: members overlap: A.TXT and B.TXT"), std::string::npos) << r.err;
+}
+
+TEST(Reading, ExtractRefusesRecordsThatShareAnEntryBeforeWriting) {
+    TempDir t;
+    t.write("x.exe", overlappingArchive());
+    packtest::ProgramRun r = korval({"x", t / "x.exe", t / "out"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("members overlap"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(t / "out"));
+}
+
+// A stub, then A.TXT and B.TXT stored, B.TXT last; each case moves B.TXT's
+// entry or stretches it.
+struct Outside {
+    const char* what;
+    void (*patch)(Bytes& archive, size_t record, size_t entry);
+};
+
+void setOffset(Bytes& b, size_t record, uint32_t to) {
+    for (int k = 0; k < 4; k++) b[record + size_t(k)] = uint8_t(to >> (24 - 8 * k));
+}
+
+class EntryOutside : public testing::TestWithParam<Outside> {};
+
+TEST_P(EntryOutside, IsReportedByTestAndRefusedByExtract) {
+    TempDir t;
+    Bytes b = testarchive::archive(Bytes(300, 0x90),
+                                   {{"",
+                                     {{"A.TXT", testarchive::stored(Bytes(200, 'a'))},
+                                      {"B.TXT", testarchive::stored(Bytes(10, 'b'))}}}});
+    std::string key = std::string("B.TXT") + '\0';
+    size_t record =
+        size_t(std::search(b.begin(), b.end(), key.begin(), key.end()) - b.begin()) + key.size();
+    size_t entry = b.size() - 4 - 18;
+    GetParam().patch(b, record, entry);
+    t.write("x.exe", b);
+    packtest::ProgramRun r = korval({"t", t / "x.exe"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("damaged: B.TXT lies outside the archive's data"), std::string::npos)
+        << r.err;
+    packtest::ProgramRun x = korval({"x", t / "x.exe", t / "out"});
+    EXPECT_EQ(x.exitCode, 1);
+    EXPECT_NE(x.err.find("lies outside the archive's data"), std::string::npos) << x.err;
+    EXPECT_FALSE(std::filesystem::exists(t / "out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EntryOutside,
+    testing::Values(
+        Outside{"InTheStub",
+                [](Bytes& b, size_t record, size_t entry) {
+                    std::copy_n(b.begin() + std::ptrdiff_t(entry), 18, b.begin() + 10);
+                    setOffset(b, record, 10);
+                }},
+        // Its unpackedSize stretched by 2 and by 100 bytes.
+        Outside{"OverTheTrailer", [](Bytes& b, size_t, size_t entry) { b[entry + 7] += 2; }},
+        Outside{"PastTheEnd", [](Bytes& b, size_t, size_t entry) { b[entry + 7] += 100; }}),
+    [](const auto& i) { return std::string(i.param.what); });
+
+TEST(Reading, ListAndTestShowControlBytesInNamesEscaped) {
+    TempDir t;
+    const std::string name = "A\x1b[2J\x9b"
+                             "1;1H\xff.TXT";
+    Bytes entry = testarchive::packed(Bytes(1000, 'a'));
+    entry[20] ^= 0x40; // damaged, so that the test names the file
+    t.write("x.exe", testarchive::archive({0x4D, 0x5A}, {{"", {{name, entry}}}}));
+    packtest::ProgramRun l = korval({"l", t / "x.exe"});
+    EXPECT_EQ(l.exitCode, 0);
+    EXPECT_NE(l.out.find("A\\x1b[2J\\x9b1;1H\\xff.TXT"), std::string::npos) << l.out;
+    packtest::ProgramRun r = korval({"t", t / "x.exe"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("A\\x1b[2J\\x9b1;1H\\xff.TXT: "), std::string::npos) << r.err;
+    for (const std::string& s : {l.out, l.err, r.out, r.err})
+        for (char c : s) EXPECT_TRUE(c == '\n' || (uint8_t(c) >= 0x20 && uint8_t(c) < 0x7F));
+}
+
+// A packed file of several pieces, in an archive made by korval.
+std::string bigArchive(const TempDir& t) {
+    t.write("src/BIG", packtest::randomBytes(4 << 20, 5, 16));
+    EXPECT_EQ(korval({"a", "-q", "-1", "--stub", t / "src/BIG", t / "x.exe", t / "src"}).exitCode,
+              0);
+    return t / "x.exe";
+}
+
+TEST(Reading, AnArchiveCutAfterItsDirectoryIsAnErrorNotACrash) {
+    TempDir t;
+    std::string path = bigArchive(t);
+    pack::Archive a(path);
+    ASSERT_EQ(truncate(path.c_str(), off_t(a.size() / 2)), 0);
+    auto buffers = std::make_unique<unpack::UnpackBuffers>();
+    try {
+        pack::fileProblem(a, a.files().at(0), *buffers);
+        ADD_FAILURE() << "no error";
+    } catch (const pack::Error& e) {
+        EXPECT_EQ(std::string(e.what()), path + ": shrank while it was read");
+    }
+}
+
+// korval t, with the archive cut in half once it has begun to read the
+// packed data: a helper watches its reads and cuts the file at the first
+// after the directory and the headers.
+TEST(Reading, TestOfAShrinkingArchiveEndsWithAClearError) {
+    TempDir t;
+    std::string path = bigArchive(t);
+    off_t size = off_t(readFile(path).size());
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
+    std::string err = t / "err";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        freopen(err.c_str(), "w", stderr);
+        execl(KORVAL_PATH, KORVAL_PATH, "t", path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The trailer, the header, the directory and the one packed header come
+    // first; events of one kind may merge, so the count is a lower bound.
+    for (int reads = 0; reads < 5;) {
+        pollfd p = {watch, POLLIN, 0};
+        if (poll(&p, 1, 3000) <= 0) break;
+        alignas(inotify_event) char events[4096];
+        ssize_t n = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < n; reads++)
+            at +=
+                ssize_t(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(events + at)->len);
+    }
+    ASSERT_EQ(truncate(path.c_str(), size / 2), 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(watch);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    Bytes e = readFile(err);
+    EXPECT_EQ(std::string(e.begin(), e.end()), "korval: " + path + ": shrank while it was read\n");
+}
+
+} // namespace
