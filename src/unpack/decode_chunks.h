@@ -29,8 +29,8 @@ enum DecodeEnd : uint8_t {
 };
 
 #ifndef KORVAL_DOS16
-// Set by tests, so that the careful path, the whole of the DOS decoder, is
-// held to every case on the host too.
+// Set by tests, so that the careful path, the reference that the fast path
+// and the DOS build's decoder match, is held to every case on its own too.
 inline bool carefulPathOnly = false;
 #endif
 

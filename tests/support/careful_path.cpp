@@ -1,6 +1,6 @@
 // Linked into the test programs that decode: with KORVAL_CAREFUL_PATH set in
-// the environment, they decode on the careful path alone, the whole of the
-// DOS decoder, instead of handing over to the fast path where they can.
+// the environment, they decode on the careful path alone, the reference,
+// instead of handing over to the fast path where they can.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
