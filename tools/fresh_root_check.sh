@@ -57,7 +57,14 @@ if [ -d "$shared" ]; then
 else
   echo "no $shared: the corpus tests will be skipped"
 fi
+# The host's network as it is: its resolver, and the local certificate
+# authorities it trusts (a TLS-inspecting proxy's, say), which the root's
+# ca-certificates takes in when it is installed.
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+fi
 
 for m in proc sys dev dev/pts; do
   case $m in
