@@ -32,8 +32,6 @@ struct RunState {
     uint16_t dirSize;
     DirectoryView directoryBuffer; // header at 0 to 7, the directory behind it
 
-    uint8_t specBuffer[specBufferSize];
-    uint8_t outputPath[outputPathSize];
     uint8_t prefixEnd;
     uint8_t storedStart;      // where the stored directory name begins in outputPath
     uint8_t prefixState;      // a PathState
@@ -44,6 +42,9 @@ struct RunState {
     bool anyFailed;
 
     unpack::UnpackWorkArea unpack;
+
+    uint8_t specBuffer[specBufferSize];
+    uint8_t outputPath[outputPathSize];
 };
 
 } // namespace front
