@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     script::dos().files["ARC"].assign(data, data + size);
     static uint8_t names[65536] = "ARC";
     uint16_t in, out;
-    if (!dosOpen({names}, 0, &in) || !dosCreate(reinterpret_cast<const uint8_t*>("OUT"), &out))
+    if (!dosOpen({names}, 0, &in) || !dosCreate(reinterpret_cast<const uint8_t*>("OUT"), 0, &out))
         return 0;
     unpack::UnpackWorkArea work;
     work.inputBuffer = dosInputBuffer();

@@ -109,12 +109,14 @@ TEST_F(MolvRun, PathThroughARegularFileCannotBeOpened) {
     EXPECT_EQ(r.exitCode, 0);
 }
 
-TEST_F(MolvRun, FullDeviceFailsTheWrite) {
-    if (!pathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    place({{"", {{"FULL", stored(text("more than nothing"))}}}});
-    Ran r = run({"/dev", "-e"});
-    EXPECT_EQ(r.out, banner + "/DEV\\FULL Write File Error!\n\r");
+TEST_F(MolvRun, FullDiskFailsTheWrite) {
+    place({{"", {{"FULL", stored(text("more than ten bytes"))}, {"NEXT", stored(text("n"))}}}});
+    std::vector<std::string> args = {dir / "sfx", "out", "-e"};
+    Ran r = runProcess(args, dir.path(), 10);
+    EXPECT_EQ(r.out, banner + "OUT\\FULL Write File Error!\n\r");
     EXPECT_EQ(r.exitCode, 0);
+    // The failed file stays as far as it came.
+    EXPECT_EQ(readFile(dir / "OUT/FULL"), "more than ");
 }
 
 TEST_F(MolvRun, ArchiveIsNeverOverwrittenByItsOwnContents) {
@@ -164,5 +166,114 @@ TEST_F(MolvRun, LargeFileRoundTripsThroughRefillsAndFlushes) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(readFile(dir / "BIG/DATA.TXT"), str(data));
 }
+
+// A stored name whose bytes the upper-casing turns into a C1 control (0xBB
+// into 0x9B, CSI): molv prints its bytes as DOS would; korval x shows them
+// escaped, in its report and in the cause it gives, and still clears its
+// wider line under -l.
+TEST_F(MolvRun, KorvalXShowsWhatATerminalWouldObeyEscaped) {
+    place({{"",
+            {{"\xbb"
+              "2J.TXT",
+              stored(text("x"))},
+             {"Z.TXT", stored(text("z"))}}}});
+    Ran molv = run({"out"});
+    EXPECT_EQ(molv.out, banner +
+                            "OUT\\\x9b"
+                            "2J.TXT\n\r" +
+                            "OUT\\Z.TXT\n\r");
+    mkdir((dir / "k").c_str(), 0755);
+    ASSERT_EQ(mkfifo((dir / "k/\x9b"
+                            "2J.TXT")
+                         .c_str(),
+                     0644),
+              0);
+    Ran k = runProcess({"/usr/bin/timeout", "10", KORVAL_PATH, "x", dir / "sfx", "k"}, dir.path());
+    EXPECT_EQ(k.out, "K\\\\x9b2J.TXT Open File Error!\n\rK\\Z.TXT\n\r");
+    EXPECT_EQ(k.err.rfind("korval: k/\\x9b2J.TXT: is not a regular file\n", 0), 0u) << k.err;
+    Ran oneLine = runProcess({KORVAL_PATH, "x", dir / "sfx", "l", "-l"}, dir.path());
+    // Nine characters as the extractor counts them, twelve as shown.
+    EXPECT_EQ(oneLine.out, "L\\\\x9b2J.TXT\r" + std::string(12, ' ') + "\rL\\Z.TXT");
+    EXPECT_EQ(readFile(dir / "L/\x9b"
+                             "2J.TXT"),
+              "x");
+}
+
+// More directories than the run keeps open, each visited again by a second
+// pass, under a limit on open files that one descriptor each would exceed.
+TEST_F(MolvRun, ManyDirectoriesAreAllReachedWithFewFilesOpen) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < 70; i++) {
+        std::string d = "D" + std::to_string(i) + "\\";
+        for (const std::string& dir : {d, d + "SUB\\"})
+            entries.push_back({dir, {{"F.A", stored(text("a"))}, {"F.B", stored(text("b"))}}});
+    }
+    place(entries);
+    Ran r =
+        runProcess({"/bin/sh", "-c", "ulimit -n 80 && exec ./sfx out *.a *.b -r -s"}, dir.path());
+    EXPECT_EQ(r.exitCode, 280 % 256);
+    EXPECT_EQ(listTree(dir / "OUT").size(), 280u);
+    EXPECT_EQ(readFile(dir / "OUT/D69/SUB/F.B"), "b");
+}
+
+// Where a run writes: directory levels at both separators, and existing
+// names that answer to the upper-cased ones, in the destination and below
+// it ("café" upper-cases to "CAF\xA3\x89").
+struct LevelCase {
+    std::string name;
+    std::vector<std::string> existing; // directories there before the run
+    std::string destination;
+    std::vector<std::string> written; // every file afterwards, the archive left out
+};
+
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
+
+class Levels : public testing::TestWithParam<LevelCase> {};
+
+TEST_P(Levels, AreFoundOrMade) {
+    const LevelCase& c = GetParam();
+    TempDir t;
+    writeFile(t / "sfx",
+              str(archive(molvBytes(), {{"", {{"A.TXT", stored(text("a"))}}},
+                                        {"caf\xc3\xa9\\", {{"B.TXT", stored(text("b"))}}}})),
+              true);
+    for (const auto& d : c.existing) ASSERT_EQ(mkdir((t / d).c_str(), 0755), 0) << d;
+    Ran r = runProcess({t / "sfx", c.destination, "-s"}, t.path());
+    EXPECT_EQ(r.exitCode, 2);
+    std::vector<std::string> files = listTree(t.path());
+    std::erase_if(files, [](const std::string& f) { return f.rfind("sfx=", 0) == 0; });
+    EXPECT_EQ(files, c.written);
+}
+
+const std::string cafe = "caf\xc3\xa9", upperCafe = "CAF\xA3\x89";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Levels,
+    testing::Values(
+        LevelCase{"Slashes",
+                  {},
+                  "new/deeper/dest",
+                  {"NEW/DEEPER/DEST/A.TXT=1", "NEW/DEEPER/DEST/" + upperCafe + "/B.TXT=1"}},
+        LevelCase{"MixedSeparators",
+                  {},
+                  "new\\deeper/dest",
+                  {"NEW/DEEPER/DEST/A.TXT=1", "NEW/DEEPER/DEST/" + upperCafe + "/B.TXT=1"}},
+        LevelCase{"ExistingLevelInLowerCase",
+                  {"new"},
+                  "new/deeper",
+                  {"new/DEEPER/A.TXT=1", "new/DEEPER/" + upperCafe + "/B.TXT=1"}},
+        LevelCase{"ExistingNamesAnswerToTheirUpperCase",
+                  {cafe, cafe + "/" + cafe},
+                  cafe,
+                  {cafe + "/A.TXT=1", cafe + "/" + cafe + "/B.TXT=1"}},
+        LevelCase{"NewNamesAreUpperCased",
+                  {},
+                  cafe,
+                  {upperCafe + "/A.TXT=1", upperCafe + "/" + upperCafe + "/B.TXT=1"}},
+        LevelCase{"ExactMatchFirst",
+                  {cafe, upperCafe, upperCafe + "/" + cafe, upperCafe + "/" + upperCafe},
+                  cafe,
+                  {upperCafe + "/A.TXT=1", upperCafe + "/" + upperCafe + "/B.TXT=1"}}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace

@@ -73,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                              "C:;C:\\OUT;C:\\OUT\\SUB;"},
                     PathCase{"\\", "SUB\\", "\\SUB\\README.TXT", ";\\SUB;"},
                     PathCase{"\\", "", "\\README.TXT", ";"},
-                    PathCase{"..\\up", "", "..\\UP\\README.TXT", "..;..\\UP;"}));
+                    PathCase{"..\\up", "", "..\\UP\\README.TXT", "..;..\\UP;"},
+                    PathCase{"new/deeper/dest", "SUB\\", "NEW/DEEPER/DEST\\SUB\\README.TXT",
+                             "NEW;NEW/DEEPER;NEW/DEEPER/DEST;NEW/DEEPER/DEST\\SUB;"}));
 
 struct RefusedCase {
     const char* entry;

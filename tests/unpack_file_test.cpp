@@ -52,7 +52,7 @@ class Unpack : public testing::Test {
         std::copy(name, name + 4, names);
         uint16_t in, out;
         EXPECT_TRUE(dosOpen({names}, 0, &in));
-        EXPECT_TRUE(dosCreate(reinterpret_cast<const uint8_t*>("OUT"), &out));
+        EXPECT_TRUE(dosCreate(reinterpret_cast<const uint8_t*>("OUT"), 0, &out));
         script::dos().calls.clear();
         UnpackResult r = unpackFile(in, out, work, copyPacked);
         dosClose(out);

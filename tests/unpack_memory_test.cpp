@@ -33,7 +33,7 @@ Outcome throughDos(const Bytes& entry, int failingRead, int failingWrite) {
     static uint8_t names[65536] = "ARC";
     uint16_t in, out;
     EXPECT_TRUE(dosOpen({names}, 0, &in));
-    EXPECT_TRUE(dosCreate(reinterpret_cast<const uint8_t*>("OUT"), &out));
+    EXPECT_TRUE(dosCreate(reinterpret_cast<const uint8_t*>("OUT"), 0, &out));
     UnpackWorkArea work;
     work.inputBuffer = dosInputBuffer();
     work.outputWindow = dosOutputWindow();

@@ -86,7 +86,10 @@ int extractCommand(const Args& args) {
     front::startRun(run);
     if (quiet) run.options.silent = true;
     std::fflush(stdout);
-    if (!front::extractArchive(run)) throw pack::Error(archive + ": not an archive");
+    hostUseKorvalConsole();
+    bool found = front::extractArchive(run);
+    hostFlushConsole();
+    if (!found) throw pack::Error(archive + ": not an archive");
     if (run.anyFailed) throw pack::Error(archive + ": some files could not be extracted");
     return 0;
 }

@@ -13,8 +13,13 @@ void dosDisplayChar(uint8_t c);
 uint8_t dosMajorVersion();
 // 3Dh, read only: the NUL-terminated name at `pos` of `names`.
 bool dosOpen(DirectoryView names, uint16_t pos, uint16_t* handle);
-// 3Ch, attribute 0: a new empty file (an existing one is cut to length 0).
-bool dosCreate(const uint8_t* path, uint16_t* handle);
+// Output paths begin with the destination the user named; the stored names
+// of the archive start at `storedStart`. A host with links follows them only
+// in the destination part.
+//
+// 3Ch, attribute 0: a new empty file (an existing one is cut to length 0),
+// never a device.
+bool dosCreate(const uint8_t* path, uint8_t storedStart, uint16_t* handle);
 // 3Fh and 40h: `done` receives the byte count the system reports.
 bool dosRead(uint16_t handle, BufferView buffer, uint16_t pos, uint16_t count, uint16_t* done);
 bool dosWrite(uint16_t handle, BufferView buffer, uint16_t pos, uint16_t count, uint16_t* done);
@@ -23,7 +28,7 @@ void dosSeek(uint16_t handle, SeekOrigin origin, int32_t offset);
 // 3Eh.
 void dosClose(uint16_t handle);
 // 39h: the result is not reported.
-void dosMakeDirectory(const uint8_t* path);
+void dosMakeDirectory(const uint8_t* path, uint8_t storedStart);
 // 4Ch.
 [[noreturn]] void dosEndProgram(uint8_t exitCode);
 

@@ -37,7 +37,7 @@ bool extractFile(RunState& run, uint16_t fileName) {
     putOutputPath(run, fileName, path);
     const char* word = openFailedText;
     uint16_t output;
-    if (path == pathUsable && dosCreate(run.outputPath, &output)) {
+    if (path == pathUsable && dosCreate(run.outputPath, run.storedStart, &output)) {
         unpack::UnpackResult r =
             unpack::unpackFile(run.archiveHandle, output, run.unpack, run.options.copyPacked);
         run.directoryBuffer.reach(); // unpackFile reached the input buffer in its place

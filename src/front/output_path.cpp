@@ -74,11 +74,14 @@ void buildOutputPrefix(RunState& run) {
         return;
     }
     run.prefixState = pathUsable;
-    for (uint8_t p = 0; p < end; p++) {
-        if (path[p] != '\\') continue;
-        path[p] = 0;
-        dosMakeDirectory(path);
-        path[p] = '\\';
+    // A destination may separate its levels with '/' as DOS allows; stored
+    // names hold none.
+    for (uint8_t* at = path; at != path + end; at++) {
+        uint8_t c = *at;
+        if (c != '\\' && c != '/') continue;
+        *at = 0;
+        dosMakeDirectory(path, run.storedStart);
+        *at = c;
     }
 }
 

@@ -134,6 +134,19 @@ std::vector<Entry> unsafeNames() {
             {"\\", {{"ABS.TXT", stored(text("absolute"))}}}};
 }
 
+// Names that DOS resolves to devices in any directory, whatever the
+// extension; on Linux they are plain names.
+const std::vector<std::string> deviceNames = {"NUL",     "CON",     "PRN", "LPT1",
+                                              "CON.TXT", "NUL.TXT", "AUX", "COM1"};
+
+std::vector<Entry> devices() {
+    std::vector<File> files;
+    for (const auto& d : deviceNames) files.push_back({d, stored(text("to " + d + "\r\n"))});
+    files.push_back({"GOOD.TXT", stored(text("good\r\n"))});
+    return {{"", files},
+            {"SUB\\", {{"CON", stored(text("screen"))}, {"OK.TXT", stored(text("ok"))}}}};
+}
+
 std::vector<Entry> manyFiles() {
     std::vector<File> files;
     for (int i = 0; i < 260; i++) {
@@ -321,6 +334,7 @@ enum Reference {
     molvBeside,    // MOLV.EXE in the folder, which DOS below 3.0 opens
     bareExtractor, // the extractor without an archive
     silentEnd,     // nothing printed, exit code 0: not enough memory
+    devicesOnDos,  // what devices() gives on DOS, where Linux has files
 };
 
 struct DosCase {
@@ -387,6 +401,7 @@ const std::vector<DosCase> allCases = {
      .version = "2 11",
      .reference = bareExtractor},
     {.name = "MEMORY", .archive = example, .args = "out", .reference = silentEnd},
+    {.name = "DEVICES", .archive = devices, .args = "out", .reference = devicesOnDos},
     {.name = "KORVAL", .args = "out", .korvalLevel = "-9"},
     {.name = "KORVAL0", .args = "out -n", .korvalLevel = "-0"},
     {.name = "KORVALR", .args = "out *.txt -r", .korvalLevel = "-5"},
@@ -606,6 +621,7 @@ class DosSuite : public testing::TestWithParam<DosCase> {
             o.exitCode = 0;
             return o;
         }
+        if (c.reference == devicesOnDos) return devicesRefused();
         std::string d = linuxRoot + "/" + c.name;
         std::string program = c.reference == molvBeside      ? d + "/MOLV.EXE"
                               : c.reference == bareExtractor ? std::string(MOLV_PATH)
@@ -616,6 +632,21 @@ class DosSuite : public testing::TestWithParam<DosCase> {
         o.console = r.out;
         o.exitCode = r.exitCode;
         o.tree = treeOf(d, c.blockingFile);
+        return o;
+    }
+
+    // Every device refused and nothing written to it; the files beside them
+    // written.
+    static Outcome devicesRefused() {
+        Outcome o;
+        o.console = front::bannerText;
+        for (const auto& d : deviceNames) o.console += "OUT\\" + d + " Open File Error!\n\r";
+        o.console += "OUT\\GOOD.TXT\n\rOUT\\SUB\\CON Open File Error!\n\rOUT\\SUB\\OK.TXT\n\r";
+        o.exitCode = 2;
+        o.tree = {{"OUT", "<dir>"},
+                  {"OUT/GOOD.TXT", "good\r\n"},
+                  {"OUT/SUB", "<dir>"},
+                  {"OUT/SUB/OK.TXT", "ok"}};
         return o;
     }
 

@@ -2,18 +2,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-Ran runProcess(const std::vector<std::string>& argv, const std::string& cwd) {
+Ran runProcess(const std::vector<std::string>& argv, const std::string& cwd, long fileSizeLimit) {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
     pid_t pid = fork();
@@ -23,6 +25,11 @@ Ran runProcess(const std::vector<std::string>& argv, const std::string& cwd) {
         dup2(err[1], 2);
         close(out[0]), close(out[1]), close(err[0]), close(err[1]);
         if (chdir(cwd.c_str()) != 0) _exit(126);
+        if (fileSizeLimit >= 0) {
+            rlimit limit = {rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            signal(SIGXFSZ, SIG_IGN);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);

@@ -9,7 +9,10 @@ struct Ran {
     int exitCode = -1;
 };
 
-Ran runProcess(const std::vector<std::string>& argv, const std::string& cwd);
+// With `fileSizeLimit` set, no file can grow beyond it: a write that would
+// fails with EFBIG, as on a full disk (SIGXFSZ is ignored).
+Ran runProcess(const std::vector<std::string>& argv, const std::string& cwd,
+               long fileSizeLimit = -1);
 
 // A fresh empty directory below the system's temporary directory, removed
 // with everything in it when the object goes.

@@ -78,7 +78,7 @@ bool dosOpen(DirectoryView names, uint16_t pos, uint16_t* handle) {
     return true;
 }
 
-bool dosCreate(const uint8_t* path, uint16_t* handle) {
+bool dosCreate(const uint8_t* path, uint8_t, uint16_t* handle) {
     std::string name(reinterpret_cast<const char*>(path));
     state.calls.push_back("create " + name);
     for (const std::string& d : state.directoriesMade)
@@ -137,7 +137,7 @@ void dosClose(uint16_t handle) {
     script::handles.erase(handle);
 }
 
-void dosMakeDirectory(const uint8_t* path) {
+void dosMakeDirectory(const uint8_t* path, uint8_t) {
     state.directoriesMade.emplace_back(reinterpret_cast<const char*>(path));
     state.calls.push_back("mkdir " + state.directoriesMade.back());
 }

@@ -145,12 +145,23 @@ bool dosOpen(DirectoryView names, uint16_t pos, uint16_t* handle) {
     return true;
 }
 
-bool dosCreate(const uint8_t* path, uint16_t* handle) {
+bool dosCreate(const uint8_t* path, uint8_t, uint16_t* handle) {
     if (isOwnFile(path)) return false;
     DosRegisters r = call(0x3C00);
     r.dx = offsetOf(path);
     if (!dosInterrupt(&r)) return false;
-    *handle = r.ax;
+    uint16_t created = r.ax;
+    // A device name (NUL, CON.TXT, LPT1, ...) opens that device in any
+    // directory. Function 4400h tells: bit 7 of DX is set for a device. DX
+    // stays 0 should the call fail, and the handle counts as a file. Called
+    // in place: the register record would cost more than the call.
+    uint16_t ax = 0x4400, info = 0;
+    asm volatile("int $0x21" : "+a"(ax), "+d"(info) : "b"(created) : "cc");
+    if (info & 0x80) {
+        dosClose(created);
+        return false;
+    }
+    *handle = created;
     return true;
 }
 
@@ -193,7 +204,7 @@ void dosClose(uint16_t handle) {
     dosInterrupt(&r);
 }
 
-void dosMakeDirectory(const uint8_t* path) {
+void dosMakeDirectory(const uint8_t* path, uint8_t) {
     DosRegisters r = call(0x3900);
     r.dx = offsetOf(path);
     dosInterrupt(&r);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -10,8 +11,10 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/host/host_console.h"
 #include "dos/host/host_path.h"
 #include "dos/host/host_start.h"
+#include "dos/host/output_tree.h"
 
 extern char** environ;
 
@@ -25,9 +28,24 @@ uint8_t directoryBytes[65536];
 uint8_t inputBytes[65536];
 uint8_t windowBytes[65536];
 
-// The file opened for reading, which a create must never cut.
+// The file opened for reading, which a create must never replace.
 struct stat archiveStat;
 bool archiveOpen = false;
+
+// The archive is read through a buffer of its own: the extractor positions
+// it before every file and reads each header apart, and those small steps
+// then cost no system call. Reads as long as the buffer bypass it.
+struct ArchiveReader {
+    int fd = -1;
+    off_t pos = 0;   // where the next read begins
+    off_t start = 0; // the archive offset of bytes[0]
+    size_t held = 0;
+    uint8_t bytes[1 << 16];
+};
+ArchiveReader archive;
+
+// The output file being written, for the cause of a failed write.
+std::string outputWhere;
 
 // A DOS handle is 16 bits wide.
 bool takeHandle(int fd, uint16_t* handle) {
@@ -86,9 +104,7 @@ const char* hostExecutablePath() {
     return path;
 }
 
-void dosDisplayChar(uint8_t c) {
-    while (write(STDOUT_FILENO, &c, 1) < 0 && errno == EINTR) {}
-}
+void dosDisplayChar(uint8_t c) { consolePut(c); }
 
 uint8_t dosMajorVersion() { return 5; }
 
@@ -99,20 +115,55 @@ bool dosOpen(DirectoryView names, uint16_t pos, uint16_t* handle) {
                   O_RDONLY | O_CLOEXEC);
     if (!takeHandle(fd, handle)) return false;
     archiveOpen = fstat(fd, &archiveStat) == 0;
+    archive.fd = fd;
+    archive.pos = archive.start = 0;
+    archive.held = 0;
     return true;
 }
 
-bool dosCreate(const uint8_t* path, uint16_t* handle) {
-    std::string host = hostPath(path);
-    struct stat st;
-    if (archiveOpen && stat(host.c_str(), &st) == 0 && st.st_dev == archiveStat.st_dev &&
-        st.st_ino == archiveStat.st_ino)
-        return false;
-    int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+bool dosCreate(const uint8_t* path, uint8_t storedStart, uint16_t* handle) {
+    consoleNextStep();
+    consoleFileStarts();
+    int fd = outputCreate(path, storedStart, archiveOpen ? &archiveStat : nullptr, outputWhere);
     return takeHandle(fd, handle);
 }
 
+namespace {
+
+// Up to `count` bytes at the archive's position, fewer only at its end.
+bool readArchive(uint8_t* to, uint16_t count, uint16_t* done) {
+    ArchiveReader& a = archive;
+    uint32_t n = 0;
+    while (n < count) {
+        if (a.pos >= a.start && a.pos < a.start + off_t(a.held)) {
+            size_t k = std::min<size_t>(count - n, size_t(a.start + off_t(a.held) - a.pos));
+            std::memcpy(to + n, a.bytes + (a.pos - a.start), k);
+            a.pos += off_t(k);
+            n += uint32_t(k);
+            continue;
+        }
+        bool direct = count - n >= sizeof a.bytes / 2;
+        ssize_t r = direct ? pread(a.fd, to + n, count - n, a.pos)
+                           : pread(a.fd, a.bytes, sizeof a.bytes, a.pos);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) break;
+        if (direct) {
+            a.pos += r;
+            n += uint32_t(r);
+        } else {
+            a.start = a.pos;
+            a.held = size_t(r);
+        }
+    }
+    *done = uint16_t(n);
+    return true;
+}
+
+} // namespace
+
 bool dosRead(uint16_t handle, BufferView buffer, uint16_t pos, uint16_t count, uint16_t* done) {
+    if (handle == archive.fd) return readArchive(&buffer[pos], count, done);
     uint32_t n = 0;
     while (n < count) {
         ssize_t r = read(handle, &buffer[uint16_t(pos + n)], count - n);
@@ -130,7 +181,10 @@ bool dosWrite(uint16_t handle, BufferView buffer, uint16_t pos, uint16_t count, 
     while (n < count) {
         ssize_t r = write(handle, &buffer[uint16_t(pos + n)], count - n);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
+        if (r <= 0) {
+            consoleNoteCause(outputWhere, r < 0 ? std::strerror(errno) : "written short");
+            break;
+        }
         n += uint32_t(r);
     }
     *done = uint16_t(n);
@@ -138,18 +192,28 @@ bool dosWrite(uint16_t handle, BufferView buffer, uint16_t pos, uint16_t count, 
 }
 
 void dosSeek(uint16_t handle, SeekOrigin origin, int32_t offset) {
+    consoleNextStep();
     // From the start the offset counts as unsigned, as DOS takes it.
-    if (origin == seekFromStart)
-        lseek(handle, off_t(uint32_t(offset)), SEEK_SET);
-    else
-        lseek(handle, off_t(offset), SEEK_END);
+    off_t to =
+        origin == seekFromStart ? off_t(uint32_t(offset)) : lseek(handle, off_t(offset), SEEK_END);
+    if (handle == archive.fd) {
+        if (to >= 0) archive.pos = to;
+    } else if (origin == seekFromStart) {
+        lseek(handle, to, SEEK_SET);
+    }
 }
 
 void dosClose(uint16_t handle) { close(handle); }
 
-void dosMakeDirectory(const uint8_t* path) { mkdir(hostPath(path).c_str(), 0777); }
+void dosMakeDirectory(const uint8_t* path, uint8_t storedStart) {
+    consoleNextStep();
+    outputMakeDirectory(path, storedStart);
+}
 
-void dosEndProgram(uint8_t exitCode) { std::exit(exitCode); }
+void dosEndProgram(uint8_t exitCode) {
+    hostFlushConsole();
+    std::exit(exitCode);
+}
 
 uint8_t* dosCommandTail() { return commandTail; }
 

@@ -1,10 +1,10 @@
 #include "dos/host/host_path.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdint>
 
 namespace {
 
@@ -15,13 +15,13 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-// The existing entry of `dir` whose name equals `name` but for ASCII case.
-bool findFolded(const std::string& dir, const std::string& name, std::string& found) {
+// The first entry of `dir`, in listing order, that answers to `name`.
+bool findAnswering(const std::string& dir, const std::string& name, std::string& found) {
     DIR* d = opendir(dir.c_str());
     if (d == nullptr) return false;
     bool ok = false;
     while (dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, name.c_str()) == 0) {
+        if (answersTo(e->d_name, name)) {
             found = e->d_name;
             ok = true;
             break;
@@ -38,6 +38,23 @@ std::string join(const std::string& dir, const std::string& name) {
 
 } // namespace
 
+std::string asciiLowerCase(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = char(c + 0x20);
+    return name;
+}
+
+std::string dosUpperCase(std::string name) {
+    for (char& c : name)
+        if (uint8_t(c) >= 0x61) c = char(uint8_t(c) - 0x20);
+    return name;
+}
+
+bool answersTo(const std::string& existing, const std::string& dosName) {
+    return existing == dosName || asciiLowerCase(existing) == asciiLowerCase(dosName) ||
+           dosUpperCase(existing) == dosName;
+}
+
 std::string hostPath(const unsigned char* dosPath) {
     const unsigned char* p = dosPath;
     if (std::isalpha(p[0]) && p[1] == ':') p += 2;
@@ -53,7 +70,7 @@ std::string hostPath(const unsigned char* dosPath) {
         std::string candidate = join(path, name);
         if (matching && !exists(candidate)) {
             std::string found;
-            matching = findFolded(path.empty() ? std::string(1, '.') : path, name, found);
+            matching = findAnswering(path.empty() ? std::string(1, '.') : path, name, found);
             if (matching) candidate = join(path, found);
         }
         path = candidate;
