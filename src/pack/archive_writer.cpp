@@ -17,6 +17,8 @@
 #include "pack/encoder.h"
 #include "pack/error.h"
 #include "pack/mapped_file.h"
+#include "pack/processors.h"
+#include "pack/segment.h"
 
 namespace pack {
 
@@ -186,8 +188,7 @@ PackSummary writeArchive(const std::string& archive, const Bytes& stub,
     std::vector<uint64_t> entrySizes;
     uint64_t done = 0;
     const uint64_t segmentBytes = uint64_t(chunksPerSegment) * chunkOutput;
-    const size_t threads = options.threads > 0 ? size_t(options.threads)
-                                               : std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = size_t(options.threads > 0 ? options.threads : processorsAvailable());
     // Files being packed ahead, in order, by index, and their input bytes.
     std::deque<std::pair<size_t, std::future<PackedEntry>>> ahead;
     uint64_t aheadBytes = 0;

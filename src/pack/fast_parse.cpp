@@ -18,10 +18,9 @@ void flushLiterals(size_t& from, size_t to, std::vector<Token>& out) {
 
 } // namespace
 
-void FastParser::reset(const uint8_t* data, size_t size) {
-    data_ = data;
+void FastParser::reset(const Window& data) {
     next_ = 0;
-    finder_.reset(data, size);
+    finder_.reset(data);
 }
 
 void FastParser::skip(size_t from, size_t to) {

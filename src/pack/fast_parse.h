@@ -25,7 +25,7 @@ class FastParser {
   public:
     explicit FastParser(FastSettings settings) : settings_(settings), finder_(settings.depth) {}
 
-    void reset(const uint8_t* data, size_t size);
+    void reset(const Window& data);
     // Takes [from, to) into the window without parsing it.
     void skip(size_t from, size_t to);
     // Appends tokens for [start, end) to `out`, literals as stretches of any
@@ -37,7 +37,6 @@ class FastParser {
 
     FastSettings settings_;
     ChainMatchFinder finder_;
-    const uint8_t* data_ = nullptr;
     size_t next_ = 0; // positions below are in the chains
 };
 

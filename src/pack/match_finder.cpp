@@ -11,18 +11,17 @@ TreeMatchFinder::TreeMatchFinder(int depthLimit)
     : depthLimit_(depthLimit), hashBits_(depthLimit == unlimited ? 14 : 12),
       head_(size_t(1) << hashBits_), pairs_(65536), son_(2 * slots) {}
 
-void TreeMatchFinder::reset(const uint8_t* data, size_t size) {
+void TreeMatchFinder::reset(const Window& data) {
     data_ = data;
-    size_ = size;
     std::fill(head_.begin(), head_.end(), 0);
     std::fill(pairs_.begin(), pairs_.end(), 0);
 }
 
 int TreeMatchFinder::walk(size_t pos, Match* out) {
-    size_t rest = size_ - pos;
+    size_t rest = data_.end - pos;
     int limit = rest < size_t(maxMatch) ? int(rest) : maxMatch;
     if (limit < minMatch) return 0;
-    const uint8_t* cur = data_ + pos;
+    const uint8_t* cur = data_.at(pos);
     const uint32_t self = uint32_t(pos + 1);
 
     // Only 16 bits are kept: an entry so old that its distance wraps would
@@ -112,20 +111,19 @@ ChainMatchFinder::ChainMatchFinder(int depth)
     : depth_(depth), chained_(depth > 1), head_(size_t(1) << hashBits),
       prev_(chained_ ? slots : 0) {}
 
-void ChainMatchFinder::reset(const uint8_t* data, size_t size) {
+void ChainMatchFinder::reset(const Window& data) {
     data_ = data;
-    size_ = size;
     std::fill(head_.begin(), head_.end(), 0);
 }
 
 uint32_t ChainMatchFinder::hash(size_t pos) const {
-    uint32_t v =
-        uint32_t(data_[pos]) | uint32_t(data_[pos + 1]) << 8 | uint32_t(data_[pos + 2]) << 16;
+    const uint8_t* b = data_.at(pos);
+    uint32_t v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16;
     return (v * 2654435761u) >> (32 - hashBits);
 }
 
 void ChainMatchFinder::insert(size_t pos) {
-    if (size_ - pos < 3) return;
+    if (data_.end - pos < 3) return;
     uint32_t& h = head_[hash(pos)];
     if (chained_) prev_[pos & (slots - 1)] = h;
     h = uint32_t(pos + 1);
@@ -133,11 +131,11 @@ void ChainMatchFinder::insert(size_t pos) {
 
 Match ChainMatchFinder::longest(size_t pos, int niceLength) {
     Match best = {0, 0};
-    size_t rest = size_ - pos;
+    size_t rest = data_.end - pos;
     if (rest < 3) return best;
     int limit = rest < size_t(maxMatch) ? int(rest) : maxMatch;
     if (niceLength > limit) niceLength = limit;
-    const uint8_t* cur = data_ + pos;
+    const uint8_t* cur = data_.at(pos);
     uint32_t& h = head_[hash(pos)];
     uint32_t node = h;
     uint32_t self = uint32_t(pos + 1);

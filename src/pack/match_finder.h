@@ -13,6 +13,14 @@ struct Match {
     uint16_t distance;
 };
 
+// A stretch of the data in memory: bytes[0] is the byte at position `start`.
+// The finders take `end` for the end of the data, and read nothing outside.
+struct Window {
+    const uint8_t* bytes;
+    size_t start, end;
+    const uint8_t* at(size_t pos) const { return bytes + (pos - start); }
+};
+
 // The length of the common prefix of a and b, at most `limit`, knowing that
 // the first `known` bytes agree. Both must have `limit` readable bytes.
 inline int commonLength(const uint8_t* a, const uint8_t* b, int known, int limit);
@@ -32,8 +40,9 @@ class TreeMatchFinder {
     static const int unlimited = 1 << 30;
 
     explicit TreeMatchFinder(int depthLimit = unlimited);
-    // Starts over on new data; nothing before `data` is a match source.
-    void reset(const uint8_t* data, size_t size);
+    // Starts over on new data; only positions taken in from now on are
+    // match sources. Positions stay those of the whole data.
+    void reset(const Window& data);
     // The records at `pos` into `out` (room for maxMatch), longest last; the
     // count is the result. Positions must come in increasing order; any
     // skipped one is never a match source.
@@ -47,8 +56,7 @@ class TreeMatchFinder {
     // As many slots as the window has positions: the one that the current
     // position takes over is exactly 4,096 back, a leaf from now on.
     static const uint32_t slots = maxDistance;
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
+    Window data_ = {nullptr, 0, 0};
     int depthLimit_;
     // Prefixes that share a hash share a tree, and each walk passes their
     // nodes too. The unlimited walk keeps them few; a limited one keeps the
@@ -66,7 +74,7 @@ class TreeMatchFinder {
 class ChainMatchFinder {
   public:
     explicit ChainMatchFinder(int depth);
-    void reset(const uint8_t* data, size_t size);
+    void reset(const Window& data);
     // The longest match at `pos` among `depth` candidates, and whether a
     // length-2 match lies within 256; pos is then taken into the chains.
     Match longest(size_t pos, int niceLength);
@@ -77,8 +85,7 @@ class ChainMatchFinder {
     static const uint32_t slots = 8192;
     uint32_t hash(size_t pos) const;
 
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
+    Window data_ = {nullptr, 0, 0};
     int depth_;
     bool chained_;
     std::vector<uint32_t> head_;

@@ -43,10 +43,7 @@ OptimalParser::OptimalParser(int depthLimit, int niceLength)
       node_(chunkOutput + 1), matches_(batch * maxMatch), firstMatch_(batch + 1),
       reaches_(distanceClasses) {}
 
-void OptimalParser::reset(const uint8_t* data, size_t size) {
-    data_ = data;
-    finder_.reset(data, size);
-}
+void OptimalParser::reset(const Window& data) { finder_.reset(data); }
 
 void OptimalParser::skip(size_t from, size_t to) {
     for (size_t p = from; p < to; p++) finder_.insert(p);

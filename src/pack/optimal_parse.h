@@ -18,7 +18,7 @@ class OptimalParser {
     // the positions it covers are not weighed.
     explicit OptimalParser(int depthLimit = TreeMatchFinder::unlimited, int niceLength = 0);
 
-    void reset(const uint8_t* data, size_t size);
+    void reset(const Window& data);
     // Takes [from, to) into the window without parsing it.
     void skip(size_t from, size_t to);
     // Appends the cheapest tokens for [start, end) to `out`; `start` must be
@@ -33,7 +33,6 @@ class OptimalParser {
     };
     TreeMatchFinder finder_;
     int niceLength_;
-    const uint8_t* data_ = nullptr;
     std::vector<Node> node_;
     std::vector<Match> matches_;       // the records of a batch of positions, one after another
     std::vector<uint32_t> firstMatch_; // per position of the batch, and one past

@@ -186,14 +186,24 @@ TEST(Levels, NineIsNeverLargerThanAnyOther) {
     }
 }
 
+// Segments are parsed and coded on any thread, in any order, more threads
+// than segments included; the stream, and where it stops when it outgrows
+// its limit, are the same.
 TEST(Threads, TheStreamIsTheSameWhateverTheirNumber) {
     Bytes data = concat({prose(700000, 31), randomBytes(100000, 32, 8)});
+    Bytes noise = randomBytes(900000, 33);
     for (int level : {1, 4, 6, 9}) {
-        pack::EncodeOptions one, many;
-        one.level = many.level = level;
-        one.threads = 1;
-        many.threads = 3;
-        EXPECT_EQ(encode(data, one), encode(data, many)) << "level " << level;
+        pack::EncodeOptions one, stopped;
+        one.level = stopped.level = level;
+        one.threads = stopped.threads = 1;
+        stopped.sizeLimit = noise.size() / 2;
+        const Bytes whole = encode(data, one), cut = encode(noise, stopped);
+        for (int threads : {2, 3, 8, 40}) {
+            pack::EncodeOptions many = one, stoppedMany = stopped;
+            many.threads = stoppedMany.threads = threads;
+            EXPECT_EQ(encode(data, many), whole) << "level " << level << ", " << threads;
+            EXPECT_EQ(encode(noise, stoppedMany), cut) << "level " << level << ", " << threads;
+        }
     }
 }
 
@@ -221,7 +231,7 @@ TEST(Codes, EveryCodeIsUsed) {
     }
 
     pack::OptimalParser parser;
-    parser.reset(data.data(), data.size());
+    parser.reset({data.data(), 0, data.size()});
     std::vector<pack::Token> tokens;
     std::set<std::string> used;
     for (size_t start = 0; start < data.size(); start += 16384)

@@ -2,8 +2,10 @@
 // the format's example streams and the hand-made test writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
+#include "pack/stream_join.h"
 #include "pack/stream_writer.h"
 #include "support/test_stream.h"
 
@@ -17,16 +19,21 @@ struct Step {
     int a = 0, b = 0; // the byte; the run's length; the match's length and distance; more
 };
 
-Bytes write(const std::vector<Step>& steps, const Bytes& runBytes = Bytes(72, 0x33)) {
-    pack::StreamWriter w;
-    for (const Step& s : steps) {
-        switch (s.kind) {
-        case Step::literal: w.literal(uint8_t(s.a)); break;
-        case Step::run: w.literalRun(runBytes.data(), s.a); break;
-        case Step::match: w.match(s.a, s.b); break;
-        case Step::chunkEnd: w.chunkEnd(s.a != 0); break;
+template <class Writer>
+void apply(Writer& w, const Step* from, const Step* to, const Bytes& runBytes) {
+    for (const Step* s = from; s != to; s++) {
+        switch (s->kind) {
+        case Step::literal: w.literal(uint8_t(s->a)); break;
+        case Step::run: w.literalRun(runBytes.data(), s->a); break;
+        case Step::match: w.match(s->a, s->b); break;
+        case Step::chunkEnd: w.chunkEnd(s->a != 0); break;
         }
     }
+}
+
+Bytes write(const std::vector<Step>& steps, const Bytes& runBytes = Bytes(72, 0x33)) {
+    pack::StreamWriter w;
+    apply(w, steps.data(), steps.data() + steps.size(), runBytes);
     return w.bytes();
 }
 
@@ -73,6 +80,40 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+std::vector<Step> randomSteps(std::mt19937& rng, teststream::Writer* t, const Bytes& runBytes) {
+    std::vector<Step> steps;
+    int n = 1 + int(rng() % 60);
+    for (int i = 0; i < n; i++) {
+        switch (rng() % 4) {
+        case 0: {
+            int v = int(rng() & 0xFF);
+            steps.push_back({Step::literal, v});
+            if (t) t->literal(uint8_t(v));
+            break;
+        }
+        case 1: {
+            int len = 12 + 4 * int(rng() % 16);
+            steps.push_back({Step::run, len});
+            if (t) t->literalRun(runBytes.data(), len);
+            break;
+        }
+        case 2: {
+            int len = 2 + int(rng() % 262);
+            int dist = 1 + int(rng() % (len == 2 ? 256 : 4096));
+            steps.push_back({Step::match, len, dist});
+            if (t) t->match(len, dist);
+            break;
+        }
+        default:
+            steps.push_back(more);
+            if (t) t->chunkEnd(true);
+        }
+    }
+    steps.push_back(last);
+    if (t) t->chunkEnd(false);
+    return steps;
+}
+
 // Random streams of every kind of step come out as the test writer, which
 // places its bits one by one, writes them.
 TEST(StreamWriter, AgreesWithTheBitByBitWriter) {
@@ -80,36 +121,42 @@ TEST(StreamWriter, AgreesWithTheBitByBitWriter) {
     Bytes runBytes(72);
     for (uint8_t& x : runBytes) x = uint8_t(rng());
     for (int round = 0; round < 200; round++) {
-        std::vector<Step> steps;
         teststream::Writer t;
-        int n = 1 + int(rng() % 60);
-        for (int i = 0; i < n; i++) {
-            switch (rng() % 4) {
-            case 0: {
-                int v = int(rng() & 0xFF);
-                steps.push_back({Step::literal, v});
-                t.literal(uint8_t(v));
-                break;
-            }
-            case 1: {
-                int len = 12 + 4 * int(rng() % 16);
-                steps.push_back({Step::run, len});
-                t.literalRun(runBytes.data(), len);
-                break;
-            }
-            case 2: {
-                int len = 2 + int(rng() % 262);
-                int dist = 1 + int(rng() % (len == 2 ? 256 : 4096));
-                steps.push_back({Step::match, len, dist});
-                t.match(len, dist);
-                break;
-            }
-            default: steps.push_back(more); t.chunkEnd(true);
-            }
-        }
-        steps.push_back(last);
-        t.chunkEnd(false);
+        std::vector<Step> steps = randomSteps(rng, &t, runBytes);
         ASSERT_EQ(write(steps, runBytes), t.bytes()) << "round " << round;
+    }
+}
+
+// A stream cut into pieces, each counted, then written behind the code bits
+// of those before it, and joined, is the stream written in one go: pieces
+// of a few bits that take no control byte of their own, pieces that begin
+// on a full control byte, and long ones.
+TEST(StreamWriter, PiecesWrittenApartJoinToTheSameStream) {
+    std::mt19937 rng(23);
+    Bytes runBytes(72);
+    for (uint8_t& x : runBytes) x = uint8_t(rng());
+    for (int round = 0; round < 300; round++) {
+        std::vector<Step> steps = randomSteps(rng, nullptr, runBytes);
+        std::vector<size_t> cuts = {0, steps.size()};
+        for (int k = int(rng() % 6); k > 0; k--) cuts.push_back(rng() % (steps.size() + 1));
+        std::sort(cuts.begin(), cuts.end());
+        Bytes joined;
+        pack::StreamJoin join(
+            UINT64_MAX, [&](const uint8_t* b, size_t n) { joined.insert(joined.end(), b, b + n); });
+        uint64_t bitsBefore = 0;
+        for (size_t c = 0; c + 1 < cuts.size(); c++) {
+            const Step *from = steps.data() + cuts[c], *to = steps.data() + cuts[c + 1];
+            pack::CodeBitCounter counter;
+            apply(counter, from, to, runBytes);
+            pack::StreamWriter piece(pack::ControlBytes::freeAfter(bitsBefore));
+            apply(piece, from, to, runBytes);
+            ASSERT_EQ(counter.codeBits(), piece.codeBits());
+            join.add(piece, 0, nullptr, 0);
+            bitsBefore += counter.codeBits();
+        }
+        pack::EncodedStream e = join.finish();
+        ASSERT_EQ(joined, write(steps, runBytes)) << "round " << round;
+        EXPECT_EQ(e.size, joined.size());
     }
 }
 

@@ -1,0 +1,89 @@
+#include "pack/segment.h"
+
+#include <algorithm>
+
+#include "pack/encoder.h"
+
+namespace pack {
+
+namespace {
+
+struct Level {
+    bool optimal;
+    int treeDepth;     // optimal levels: the match finder's depth limit
+    int niceLength;    // and the length taken without weighing; 0 for none
+    FastSettings fast; // the other levels
+};
+
+const Level levels[maxLevel + 1] = {
+    {false, 0, 0, {1, 16, false, 32}}, // 0 stores; never encoded
+    {false, 0, 0, {1, 16, false, 32}},
+    {false, 0, 0, {4, 32, false, 0}},
+    {false, 0, 0, {8, 64, true, 0}},
+    {false, 0, 0, {16, 128, true, 0}},
+    {false, 0, 0, {64, maxMatch, true, 0}},
+    {true, 4, 24, {}},
+    {true, 8, 48, {}},
+    {true, 32, 128, {}},
+    {true, TreeMatchFinder::unlimited, 0, {}},
+};
+
+std::variant<FastParser, OptimalParser> parserFor(int levelNumber) {
+    const Level& level = levels[std::clamp(levelNumber, minLevel, maxLevel)];
+    if (level.optimal)
+        return std::variant<FastParser, OptimalParser>(std::in_place_type<OptimalParser>,
+                                                       level.treeDepth, level.niceLength);
+    return std::variant<FastParser, OptimalParser>(std::in_place_type<FastParser>, level.fast);
+}
+
+// Either parser, from a fresh start behind the segment's window.
+template <class Parser> void parseWith(Parser& parser, const SegmentInput& in, ParsedSegment& out) {
+    out.tokens.clear();
+    out.chunkTokens.clear();
+    parser.reset(in.window);
+    parser.skip(in.start > size_t(maxDistance) ? in.start - maxDistance : 0, in.start);
+    for (size_t c = in.start; c == in.start || c < in.end; c += in.chunk) {
+        size_t before = out.tokens.size();
+        parser.parse(c, std::min(in.end, c + in.chunk), out.tokens);
+        out.chunkTokens.push_back(out.tokens.size() - before);
+    }
+}
+
+// Writing and counting alike.
+template <class Writer>
+void writeTokens(const SegmentInput& in, const ParsedSegment& parsed, Writer& w) {
+    const Token* t = parsed.tokens.data();
+    size_t pos = in.start;
+    for (size_t count : parsed.chunkTokens) {
+        for (const Token* end = t + count; t != end; t++) {
+            if (t->distance == 0)
+                w.literals(in.window.at(pos), t->length);
+            else
+                w.match(t->length, t->distance);
+            pos += t->length;
+        }
+        w.chunkEnd(pos < in.window.end);
+    }
+}
+
+} // namespace
+
+SegmentParser::SegmentParser(int level) : parser_(parserFor(level)) {}
+
+void SegmentParser::parse(const SegmentInput& in, ParsedSegment& out) {
+    std::visit([&](auto& parser) { parseWith(parser, in, out); }, parser_);
+}
+
+uint64_t countCodeBits(const SegmentInput& in, const ParsedSegment& parsed) {
+    CodeBitCounter counter;
+    writeTokens(in, parsed, counter);
+    return counter.codeBits();
+}
+
+void codeSegment(const SegmentInput& in, const ParsedSegment& parsed, uint64_t codeBitsBefore,
+                 StreamWriter& out) {
+    out.restart(ControlBytes::freeAfter(codeBitsBefore));
+    writeTokens(in, parsed, out);
+}
+
+} // namespace pack
