@@ -15,9 +15,10 @@ set -euo pipefail
 declare -A required optional
 required[demo]="cmake g++ make"
 required[test]="${required[demo]} libgtest-dev"
-optional[test]="clang lld binutils libclang-rt-dev dosbox bash-completion"
-required[bench]="${required[demo]} zlib1g-dev libdeflate-dev gzip xz-utils zstd lz4 unzip hyperfine time"
 required[web]="emscripten chromium nodejs npm unzip"
+# The tests build the page and drive it in Chromium where they can.
+optional[test]="clang lld binutils libclang-rt-dev dosbox bash-completion ${required[web]}"
+required[bench]="${required[demo]} zlib1g-dev libdeflate-dev gzip xz-utils zstd lz4 unzip hyperfine time"
 
 say() { echo "setup: $*" >&2; }
 

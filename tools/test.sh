@@ -6,7 +6,7 @@
 # for a full one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/setup.sh test web
+tools/setup.sh test
 # The web page's tests drive Chromium through puppeteer-core from npm, which
 # downloads no browser of its own.
 if command -v npm >/dev/null; then
