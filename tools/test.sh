@@ -56,14 +56,19 @@ echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long)
 if command -v clang++ >/dev/null && clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null; then
   rm -rf "$probe"
   CXX=clang++ cmake -S . -B build-fuzz -DKORVAL_FUZZ=ON -DKORVAL_TESTS=OFF
-  cmake --build build-fuzz -j"$jobs" --target fuzz_unpack fuzz_extract
+  cmake --build build-fuzz -j"$jobs" --target fuzzers
   work=$(mktemp -d)
   trap 'rm -rf "$work"; report' EXIT
-  fuzzers=(unpack extract) pids=()
-  for f in "${fuzzers[@]}"; do
+  # Every fuzzer at once, each from its seeds and the large ones made at
+  # build time, if any.
+  fuzzers=() pids=()
+  for seeds in fuzz/corpus/*/; do
+    f=$(basename "$seeds")
+    made=build-fuzz/fuzz/corpus/$f
+    [ -d "$made" ] || made=
     mkdir "$work/$f"
-    build-fuzz/fuzz/fuzz_$f -max_total_time=20 "$work/$f" fuzz/corpus/$f >"$work/$f.log" 2>&1 &
-    pids+=($!)
+    build-fuzz/fuzz/fuzz_$f -max_total_time=30 "$work/$f" "$seeds" $made >"$work/$f.log" 2>&1 &
+    fuzzers+=("$f") pids+=($!)
   done
   failed=0
   for i in "${!fuzzers[@]}"; do

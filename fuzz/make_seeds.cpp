@@ -1,0 +1,85 @@
+// Writes the seeds too large to keep in the repository: entries and whole
+// programs long enough that the input buffer is refilled and the window
+// flushed, which the small seeds never reach. Run at build time; the same
+// bytes every time.
+//   make_seeds DIR    writes DIR/unpack/... and DIR/extract/...
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "pack/pack_test_support.h"
+#include "support/test_archive.h"
+#include "support/test_stream.h"
+
+namespace {
+
+using namespace testarchive;
+using packtest::prose;
+using packtest::randomBytes;
+
+Bytes packedInChunks(const Bytes& data, int chunkOutput) {
+    Method2 m;
+    m.data = data;
+    m.stream = teststream::encode(data, chunkOutput);
+    return method2(m);
+}
+
+// The bytes in front of the entry or program that choose faults: a read and
+// a write fault of three bytes each (fuzz/scripted_faults.h).
+Bytes faults(uint8_t readCall, uint16_t readMoves, uint8_t writeCall, uint16_t writeMoves) {
+    return {readCall,  uint8_t(readMoves >> 8),  uint8_t(readMoves),
+            writeCall, uint8_t(writeMoves >> 8), uint8_t(writeMoves)};
+}
+const uint16_t fails = 0xFFFF;
+
+Bytes cat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void put(const std::filesystem::path& dir, const std::string& name, const Bytes& bytes) {
+    std::filesystem::create_directories(dir);
+    std::ofstream f(dir / name, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!f) throw std::runtime_error("cannot write " + (dir / name).string());
+}
+
+// The command-tail bytes of fuzz_extract: a length byte, then the text.
+Bytes tail(const std::string& text) {
+    return cat({uint8_t(text.size())}, Bytes(text.begin(), text.end()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds DIR\n");
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    // Incompressible bytes give a stream longer than the input buffer, which
+    // is refilled; text in smaller chunks passes the flush mark several times.
+    const Bytes refilled = packedInChunks(randomBytes(100000, 1), 16384);
+    const Bytes flushed = packedInChunks(prose(200000, 2), 12288);
+    const Bytes stored150k = stored(randomBytes(150000, 3));
+
+    const std::filesystem::path unpack = dir / "unpack";
+    const Bytes plain = cat({0}, faults(0, 0, 0, 0));
+    put(unpack, "packed_refilled", cat(plain, refilled));
+    put(unpack, "packed_flushed", cat(plain, flushed));
+    put(unpack, "stored_in_pieces", cat(plain, stored150k));
+    put(unpack, "refill_fails", cat(cat({0}, faults(4, fails, 0, 0)), refilled));
+    put(unpack, "flush_comes_short", cat(cat({0}, faults(0, 0, 2, 1000)), flushed));
+    put(unpack, "copy_comes_short", cat(cat({1}, faults(3, 5, 0, 0)), refilled));
+
+    const std::filesystem::path extract = dir / "extract";
+    const Bytes program =
+        archive(Bytes(600, 0x90), {{"", {{"STORED.BIN", stored150k}, {"EMPTY", stored({})}}},
+                                   {"SUB\\", {{"RANDOM.BIN", refilled}, {"TEXT.TXT", flushed}}}});
+    put(extract, "multi_file", cat(cat(faults(0, 0, 0, 0), tail("OUT -r")), program));
+    put(extract, "multi_file_write_fails", cat(cat(faults(0, 0, 5, fails), tail("OUT")), program));
+    put(extract, "multi_file_copied_stop_on_error",
+        cat(cat(faults(7, 100, 0, 0), tail("OUT SUB\\*.* -c -e")), program));
+    return 0;
+}
