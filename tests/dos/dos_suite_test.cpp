@@ -364,6 +364,7 @@ const std::vector<DosCase> allCases = {
     {"STOP", example, "games -e"},
     {"PACKED", example, "games -c"},
     {"UPPER", example, "Games\\Sub -n -l"},
+    {"SLASHES", example, "new/deeper\\dest"},
     {"NODEST", example, ""},
     {"ONESPEC", example, "out docs\\readme.*"},
     {"ROOTTXT", tree, "out *.txt"},

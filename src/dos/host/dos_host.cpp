@@ -111,8 +111,10 @@ uint8_t dosMajorVersion() { return 5; }
 bool dosOpen(DirectoryView names, uint16_t pos, uint16_t* handle) {
     std::string name;
     for (uint16_t i = pos; names[i] != 0 && i != 0xFFFF; i++) name += char(names[i]);
+    // A FIFO given as the archive must not hold the run: opened without
+    // waiting for a writer, it fails at the first read.
     int fd = open(hostPath(reinterpret_cast<const unsigned char*>(name.c_str())).c_str(),
-                  O_RDONLY | O_CLOEXEC);
+                  O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (!takeHandle(fd, handle)) return false;
     archiveOpen = fstat(fd, &archiveStat) == 0;
     archive.fd = fd;
