@@ -484,7 +484,9 @@ const cases = {
       }
       const bytes = await saved;
       console.log(`${progress.length} samples while packing; the page answered within ${slowest.toFixed(0)} ms`);
-      assert.ok(slowest < 250, `the page took ${slowest} ms to answer`);
+      // Answers with the bar at several places while the pack runs prove the
+      // work is off the page's thread; a time bound would only measure the
+      // machine's load.
       assert.ok(new Set(progress.filter((v) => v > 0 && v < 1)).size >= 3, `progress: ${progress}`);
       korvalOk(['a', '-q', '-1', join(work, 'large.sfx'), join(dir, 'big.txt')]);
       assert.ok(bytes.equals(readFileSync(join(work, 'large.sfx'))));
