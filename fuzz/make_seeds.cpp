@@ -2,7 +2,7 @@
 // programs long enough that the input buffer is refilled and the window
 // flushed, which the small seeds never reach. Run at build time; the same
 // bytes every time.
-//   make_seeds DIR    writes DIR/unpack/... and DIR/extract/...
+//   make_seeds DIR    writes DIR/unpack/..., DIR/extract/... and DIR/roundtrip/...
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -81,5 +81,11 @@ int main(int argc, char** argv) {
     put(extract, "multi_file_write_fails", cat(cat(faults(0, 0, 5, fails), tail("OUT")), program));
     put(extract, "multi_file_copied_stop_on_error",
         cat(cat(faults(7, 100, 0, 0), tail("OUT SUB\\*.* -c -e")), program));
+
+    // Several chunks of the largest size, and segments parsed on threads.
+    const std::filesystem::path roundtrip = dir / "roundtrip";
+    put(roundtrip, "prose_level9_three_chunks", cat({8, 0x3F, 0xFF, 0}, prose(40000, 5)));
+    put(roundtrip, "random_level4_chunk512_three_threads",
+        cat({3, 0x01, 0xFF, 2}, randomBytes(30000, 6)));
     return 0;
 }
