@@ -20,7 +20,8 @@ namespace cli {
 namespace {
 
 const char addHelp[] =
-    "usage: korval a [-0..-9] [--stub FILE] [--dos] [-q] [--threads N] ARCHIVE PATH...\n"
+    "usage: korval a [-0..-9] [--stub FILE] [--dos] [-q] [--threads N] [--allow-changes]\n"
+    "                ARCHIVE PATH...\n"
     "\n"
     "Creates ARCHIVE: the extractor stub, then the files of every PATH. A directory\n"
     "contributes its contents, recursively, each file under its path relative to\n"
@@ -35,8 +36,14 @@ const char addHelp[] =
     "  --dos          allow only DOS 8.3 names, and put the DOS extractor MOLV.EXE\n"
     "                 in front, looked up as molv is, unless --stub is given\n"
     "  -q             print nothing but errors\n"
-    "  --threads N    parse with N threads (default: one per processor); the\n"
-    "                 archive is the same whatever N is\n";
+    "  --threads N    run at most N threads (default: one per processor korval may\n"
+    "                 run on); the archive is the same whatever N is\n"
+    "  --allow-changes  a file that changes while it is read only gives a warning,\n"
+    "                 and the archive keeps the bytes read (by default ARCHIVE is\n"
+    "                 then not written)\n"
+    "\n"
+    "ARCHIVE is written under a temporary name beside it and renamed when complete:\n"
+    "whatever fails, or ends korval, leaves an older ARCHIVE as it was.\n";
 
 const uint64_t progressThreshold = 8 << 20;
 
@@ -96,11 +103,20 @@ std::string defaultStub(bool dos) {
         " in " + where + "; name one with --stub FILE");
 }
 
+// What korval prints on standard output must arrive, or the archive is not
+// made: a pipe closed early ends the run like any other failure.
+void flushOutput() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw pack::Error(pack::systemError("standard output"));
+}
+
+void warn(const std::string& text) { std::fprintf(stderr, "korval: warning: %s\n", text.c_str()); }
+
 } // namespace
 
 int addCommand(const Args& args) {
     int level = 9;
-    bool dos = false, quiet = false;
+    bool dos = false, quiet = false, allowChanges = false;
     int threads = 0;
     std::string stub;
     Args positional;
@@ -118,6 +134,8 @@ int addCommand(const Args& args) {
             dos = true;
         } else if (options && a == "-q") {
             quiet = true;
+        } else if (options && a == "--allow-changes") {
+            allowChanges = true;
         } else if (options && (a == "--stub" || a == "--threads")) {
             if (i + 1 == args.size()) throw UsageError{"a", a + " needs a value"};
             const std::string& v = args[++i];
@@ -149,10 +167,14 @@ int addCommand(const Args& args) {
         throw pack::Error(archive + " not written: " + std::to_string(problems.size()) +
                           (problems.size() == 1 ? " path" : " paths") + " cannot be stored");
     }
+    for (const std::string& p : scan.leftovers)
+        warn(p + ": a temporary file left by a korval a that was cut short; not packed");
     if (stub.empty()) stub = defaultStub(dos);
     pack::Bytes stubBytes = readStub(stub);
-    if (!quiet)
+    if (!quiet) {
         std::printf("stub: %s (%s bytes)\n", stub.c_str(), grouped(stubBytes.size()).c_str());
+        flushOutput();
+    }
 
     uint64_t total = 0;
     for (const pack::InputFile& f : scan.files) total += f.size;
@@ -160,6 +182,11 @@ int addCommand(const Args& args) {
     pack::PackOptions po;
     po.level = level;
     po.threads = threads;
+    po.allowChanges = allowChanges;
+    po.warning = [&](const std::string& text) {
+        progress.clear();
+        warn(text);
+    };
     po.progress = [&](uint64_t done) { progress.update(done); };
     if (!quiet)
         po.fileDone = [&](const pack::InputFile& f, int method, uint64_t entry) {
@@ -170,13 +197,17 @@ int addCommand(const Args& args) {
             std::printf("  %-40s %12s -> %12s  %s\n", (f.dirName + f.name).c_str(),
                         grouped(f.size).c_str(), grouped(data).c_str(),
                         method == 2 ? "packed" : "stored");
-            std::fflush(stdout);
+            flushOutput();
         };
-    pack::PackSummary s = pack::writeArchive(archive, stubBytes, scan.files, po);
     if (!quiet)
-        std::printf("%s: %zu %s, %s bytes in %s bytes\n", archive.c_str(), scan.files.size(),
-                    scan.files.size() == 1 ? "file" : "files", grouped(s.unpacked).c_str(),
-                    grouped(s.archive).c_str());
+        po.finished = [&](const pack::PackSummary& s) {
+            progress.clear();
+            std::printf("%s: %zu %s, %s bytes in %s bytes\n", archive.c_str(), scan.files.size(),
+                        scan.files.size() == 1 ? "file" : "files", grouped(s.unpacked).c_str(),
+                        grouped(s.archive).c_str());
+            flushOutput();
+        };
+    pack::writeArchive(archive, stubBytes, scan.files, po);
     return 0;
 }
 

@@ -1,72 +1,48 @@
 #include "pack/archive_writer.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstring>
 #include <deque>
-#include <future>
-#include <thread>
+#include <memory>
+#include <optional>
 
 #include "pack/codes.h"
-#include "pack/encoder.h"
+#include "pack/crc.h"
 #include "pack/error.h"
-#include "pack/mapped_file.h"
+#include "pack/input_reader.h"
 #include "pack/processors.h"
-#include "pack/segment.h"
+#include "pack/segment_pool.h"
+#include "pack/stream_join.h"
+#include "pack/temp_file.h"
 
 namespace pack {
 
 namespace {
 
-const uint64_t maxOffset = 0xFFFFFFFFull;
+// The whole program file stays within reach of 32-bit offsets: every data
+// offset, and the trailer's end.
+const uint64_t archiveLimit = uint64_t(1) << 32;
 
-// The temporary file, removed when a signal ends the program half-way.
-char pendingTemp[PATH_MAX + 1];
-
-extern "C" void removePendingTemp(int sig) {
-    if (pendingTemp[0] != 0) unlink(pendingTemp);
-    signal(sig, SIG_DFL);
-    raise(sig);
+// The room for packed entries from `at` on, the trailer kept.
+uint64_t roomFrom(uint64_t at) {
+    return at + trailerSize >= archiveLimit ? 0 : archiveLimit - trailerSize - at;
 }
 
-class TempFile {
-  public:
-    explicit TempFile(const std::string& beside) {
-        size_t slash = beside.rfind('/');
-        std::string dir = slash == std::string::npos ? "" : beside.substr(0, slash + 1);
-        std::string base = slash == std::string::npos ? beside : beside.substr(slash + 1);
-        path_ = dir + "." + base + ".korval-XXXXXX";
-        if (path_.size() > PATH_MAX) throw Error(beside + ": the path is too long");
-        fd_ = mkstemp(path_.data());
-        if (fd_ < 0) throw Error(systemError("cannot create a file beside " + beside));
-        std::strcpy(pendingTemp, path_.c_str());
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, removePendingTemp);
-    }
-    ~TempFile() {
-        if (fd_ >= 0) close(fd_);
-        if (!kept_) unlink(path_.c_str());
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
-        pendingTemp[0] = 0;
-    }
-    int fd() const { return fd_; }
-    void renameTo(const std::string& target) {
-        if (close(fd_) != 0) throw Error(systemError(target));
-        fd_ = -1;
-        if (rename(path_.c_str(), target.c_str()) != 0) throw Error(systemError(target));
-        kept_ = true;
-    }
+std::string tooLarge(const std::string& what) {
+    return what + ": the archive would grow past 4 GiB, beyond the 32-bit offsets it can hold";
+}
 
-  private:
-    std::string path_;
-    int fd_ = -1;
-    bool kept_ = false;
-};
+// Method 2 must beat storing, headers counted: 18 + packed < 8 + size.
+bool worthPacking(int level, uint64_t size) {
+    return level > 0 && size > method2HeaderSize - storedHeaderSize;
+}
+
+// Files are read in segments to pack, or in pieces as large to store.
+const size_t segmentBytes = size_t(chunksPerSegment) * size_t(chunkOutput);
 
 // Buffered writes at a position that may be moved back.
 class Output {
@@ -87,6 +63,7 @@ class Output {
         flush();
         pos_ = pos;
     }
+    // Straight to the file: flush first what may lie there.
     void writeAt(uint64_t pos, const uint8_t* bytes, size_t count) {
         while (count > 0) {
             ssize_t n = pwrite(fd_, bytes, count, off_t(pos));
@@ -110,54 +87,319 @@ class Output {
     uint64_t pos_ = 0; // where the buffer's first byte goes
 };
 
-// A file's packed entry, header and data, or none when the file is to be
-// stored: method 2 must beat storing, headers counted (18 + packed < 8 + size).
-struct PackedEntry {
-    bool packed;
-    Bytes entry;
+// One read of an input, from the reading side to the writing side: a
+// segment to pack, or a piece to store, its bytes in job.buffer.
+struct Item {
+    SegmentJob job;
+    size_t file = 0;
+    size_t index = 0; // the segment's or piece's place in its file
+    bool packed = false;
+    bool last = false;     // the file's last
+    size_t pieceBytes = 0; // of a piece
 };
 
-EncodeOptions encodeOptions(const PackOptions& options, uint64_t size) {
-    EncodeOptions eo;
-    eo.level = options.level;
-    eo.threads = options.threads;
-    eo.sizeLimit = size - (method2HeaderSize - storedHeaderSize) - 1;
-    return eo;
+// One writeArchive. The reading side reads the files in order, each once,
+// and hands the reads on, a bounded number ahead of the writing side, which
+// takes them back in order and writes the entries.
+class ArchiveRun {
+  public:
+    ArchiveRun(const std::string& archive, const Bytes& stub, const std::vector<InputFile>& files,
+               const PackOptions& options);
+    PackSummary run();
+
+  private:
+    // The reading side.
+    bool readAhead();
+    void readSegment(Item& it);
+    void readPiece(Item& it);
+    void stopReading(size_t file);
+    // The writing side.
+    void take(Item& it);
+    void beginEntry(const Item& it);
+    void endPacked(size_t file);
+    void storeInstead(size_t file);
+    void endEntry(size_t file, int method, uint64_t unpacked);
+    void changed(const InputFile& f, bool& warned) const;
+    void progress(uint64_t inFile) const {
+        if (options_.progress) options_.progress(done_ + inFile);
+    }
+
+    const std::string& archive_;
+    const Bytes& stub_;
+    const std::vector<InputFile>& files_;
+    const PackOptions& options_;
+    const int level_;
+    const int threads_;
+    const size_t dirSize_;
+
+    std::vector<Item> items_;
+    std::vector<Item*> free_;
+    std::deque<Item*> flight_; // read, in order, not yet written
+    std::deque<StreamBits> streams_;
+    size_t streamsFrom_ = 0; // the file of streams_.front()
+    // Stopped before the items and streams that its threads work on go.
+    std::unique_ptr<SegmentPool> pool_;
+
+    // The reading side's file.
+    size_t readFile_ = 0;
+    std::unique_ptr<InputReader> reader_;
+    bool readPacked_ = false, readWarned_ = false;
+    uint64_t readSize_ = 0; // as listed, or less once the file came short
+    uint64_t readPos_ = 0;  // the next segment's or piece's start
+    uint64_t readEnd_ = 0;  // where the last window ends
+    size_t readIndex_ = 0;
+    std::vector<uint8_t> carry_; // the last window's end, where the next one begins
+
+    // The writing side's file.
+    std::optional<TempFile> temp_;
+    std::optional<Output> out_;
+    uint64_t entry_ = 0, room_ = 0;
+    std::optional<StreamJoin> join_;
+    uint64_t stored_ = 0;         // bytes of a stored file written
+    size_t abandoned_ = SIZE_MAX; // a file stored after packing, whose later reads are dropped
+    std::vector<uint8_t> copy_;   // for reading a file again
+    std::vector<uint32_t> offsets_;
+    uint64_t done_ = 0;
+    PackSummary summary_ = {0, 0};
+};
+
+ArchiveRun::ArchiveRun(const std::string& archive, const Bytes& stub,
+                       const std::vector<InputFile>& files, const PackOptions& options)
+    : archive_(archive), stub_(stub), files_(files), options_(options), level_(options.level),
+      threads_(options.threads > 0 ? options.threads : processorsAvailable()),
+      dirSize_(archiveDirectory(files, {}).size()) {}
+
+PackSummary ArchiveRun::run() {
+    if (uint64_t(stub_.size()) + dirSize_ + trailerSize > archiveLimit)
+        throw Error(tooLarge("the stub"));
+    // The least each entry can take: the exact size of those that are stored.
+    std::vector<uint64_t> least;
+    for (const InputFile& f : files_)
+        least.push_back(worthPacking(level_, f.size) ? method2HeaderSize
+                                                     : storedHeaderSize + f.size);
+    checkOffsets(stub_.size(), dirSize_, least, files_);
+
+    // Two reads per thread in flight keep the threads busy while the oldest
+    // is written: that bounds the memory, whatever the files' sizes.
+    items_.resize(size_t(std::max(2, 2 * threads_)));
+    for (Item& it : items_) free_.push_back(&it);
+    temp_.emplace(archive_); // before any thread is started
+    if (level_ > 0) pool_ = std::make_unique<SegmentPool>(level_, threads_);
+    out_.emplace(temp_->fd(), archive_);
+    out_->write(stub_);
+    out_->seek(stub_.size() + dirSize_);
+    for (;;) {
+        while (readAhead()) {}
+        if (flight_.empty()) break;
+        Item* it = flight_.front();
+        flight_.pop_front();
+        take(*it);
+        free_.push_back(it);
+    }
+
+    Bytes trailer;
+    put32(trailer, uint32_t(stub_.size()));
+    out_->write(trailer);
+    summary_.archive = out_->position();
+    out_->flush();
+    Bytes dir = archiveDirectory(files_, offsets_);
+    out_->writeAt(stub_.size(), dir.data(), dir.size());
+    // A stored file written over a packed attempt may leave bytes behind.
+    if (ftruncate(temp_->fd(), off_t(summary_.archive)) != 0) throw Error(systemError(archive_));
+    mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(temp_->fd(), 0777 & ~mask) != 0) throw Error(systemError(archive_));
+    if (options_.finished) options_.finished(summary_);
+    temp_->commit();
+    return summary_;
 }
 
-bool worthPacking(const PackOptions& options, uint64_t size) {
-    return options.level > 0 && size > method2HeaderSize - storedHeaderSize;
+bool ArchiveRun::readAhead() {
+    if (free_.empty()) return false;
+    if (!reader_) {
+        if (readFile_ == files_.size()) return false;
+        const InputFile& f = files_[readFile_];
+        reader_ = std::make_unique<InputReader>(f);
+        readPacked_ = worthPacking(level_, f.size);
+        readWarned_ = false;
+        readSize_ = f.size;
+        readPos_ = readEnd_ = 0;
+        readIndex_ = 0;
+        carry_.clear();
+        streams_.emplace_back();
+    }
+    Item& it = *free_.back();
+    free_.pop_back();
+    it.file = readFile_;
+    it.index = readIndex_++;
+    it.packed = readPacked_;
+    if (it.packed)
+        readSegment(it);
+    else
+        readPiece(it);
+    flight_.push_back(&it);
+    if (it.packed) pool_->submit(it.job, streams_.back(), it.index);
+    if (it.last) {
+        if (!reader_->unchanged()) changed(files_[readFile_], readWarned_);
+        stopReading(readFile_);
+    }
+    return true;
 }
 
-Bytes header(uint64_t size, const EncodedStream& s) {
-    return method2Header(
-        {uint32_t(size), uint32_t(s.size), s.unpackedCrc, s.packedCrc, uint8_t(s.chunkEnds)});
+void ArchiveRun::readSegment(Item& it) {
+    const uint64_t start = readPos_;
+    uint64_t end = std::min(readSize_, start + segmentBytes);
+    WindowRange w = segmentWindow(start, end, readSize_);
+    // The window begins with the end of the one before.
+    const size_t keep = size_t(readEnd_ - w.start);
+    std::vector<uint8_t>& b = it.job.buffer;
+    b.resize(size_t(w.end - w.start));
+    std::copy(carry_.end() - std::ptrdiff_t(keep), carry_.end(), b.begin());
+    const size_t want = size_t(w.end - readEnd_);
+    const size_t got = reader_->read(b.data() + keep, want);
+    if (got < want) {
+        changed(files_[readFile_], readWarned_);
+        readSize_ = readEnd_ + got;
+        end = std::min(end, readSize_);
+        w = segmentWindow(start, end, readSize_);
+        b.resize(size_t(w.end - w.start));
+    }
+    readEnd_ = w.end;
+    const size_t tail = std::min(b.size(), segmentBefore + segmentAfter);
+    carry_.assign(b.end() - std::ptrdiff_t(tail), b.end());
+    it.job.input = {{b.data(), size_t(w.start), size_t(w.end)},
+                    size_t(start),
+                    size_t(end),
+                    size_t(chunkOutput)};
+    it.last = it.job.input.last();
+    readPos_ = end;
 }
 
-// Files are packed ahead of the writer, several at a time, into memory;
-// one that is larger than this is packed in place, its segments spread over
-// the threads. The archive's bytes are the same either way.
-const uint64_t packedAheadLimit = 64ull << 20;
-
-PackedEntry packAhead(const InputFile& f, const PackOptions& options, int threads) {
-    PackedEntry p = {false, {}};
-    if (!worthPacking(options, f.size)) return p;
-    MappedFile in(f.hostPath, int64_t(f.size));
-    EncodeOptions eo = encodeOptions(options, in.size());
-    eo.threads = threads;
-    p.entry.resize(method2HeaderSize);
-    EncodedStream s = encodeMethod2(in.data(), in.size(), eo, [&](const uint8_t* b, size_t n) {
-        p.entry.insert(p.entry.end(), b, b + n);
-    });
-    if (!s.complete) return {false, {}};
-    Bytes h = header(in.size(), s);
-    std::copy(h.begin(), h.end(), p.entry.begin());
-    p.packed = true;
-    return p;
+void ArchiveRun::readPiece(Item& it) {
+    const size_t want = size_t(std::min<uint64_t>(segmentBytes, readSize_ - readPos_));
+    it.job.buffer.resize(want);
+    const size_t got = reader_->read(it.job.buffer.data(), want);
+    if (got < want) {
+        changed(files_[readFile_], readWarned_);
+        readSize_ = readPos_ + got;
+    }
+    it.pieceBytes = got;
+    readPos_ += got;
+    it.last = readPos_ == readSize_;
 }
 
-std::string tooLarge(const std::string& what) {
-    return what + ": the archive would grow past 4 GiB, beyond the 32-bit offsets it can hold";
+void ArchiveRun::stopReading(size_t file) {
+    if (readFile_ != file || !reader_) return;
+    reader_.reset();
+    readFile_++;
+}
+
+void ArchiveRun::changed(const InputFile& f, bool& warned) const {
+    if (!options_.allowChanges) throw Error(f.hostPath + ": changed while it was read");
+    if (!warned && options_.warning)
+        options_.warning(f.hostPath +
+                         ": changed while it was read; the archive keeps the bytes read");
+    warned = true;
+}
+
+void ArchiveRun::take(Item& it) {
+    for (; streamsFrom_ < it.file; streamsFrom_++) streams_.pop_front();
+    if (it.file == abandoned_) {
+        if (it.packed) pool_->abandon(it.job);
+        return;
+    }
+    if (it.index == 0) beginEntry(it);
+    if (!it.packed) {
+        out_->write(it.job.buffer.data(), it.pieceBytes);
+        stored_ += it.pieceBytes;
+        progress(stored_);
+        if (it.last) endEntry(it.file, 0, stored_);
+        return;
+    }
+    pool_->finish(it.job);
+    const SegmentInput& in = it.job.input;
+    if (!join_->add(it.job.coded, it.job.chunks(), in.window.at(in.start), in.end - in.start)) {
+        if (!it.last) abandoned_ = it.file;
+        return storeInstead(it.file);
+    }
+    progress(join_->inputBytes());
+    if (it.last) endPacked(it.file);
+}
+
+void ArchiveRun::beginEntry(const Item& it) {
+    const InputFile& f = files_[it.file];
+    entry_ = out_->position();
+    room_ = roomFrom(entry_);
+    if (!it.packed) {
+        if (storedHeaderSize + f.size > room_) throw Error(tooLarge(f.hostPath));
+        out_->write(storedHeader(uint32_t(f.size)));
+        stored_ = 0;
+        return;
+    }
+    // Beyond the room left the stream stops at once: storing, larger still,
+    // then refuses the file before a byte of it is written.
+    const uint64_t pays = f.size - (method2HeaderSize - storedHeaderSize) - 1;
+    const uint64_t fits = room_ > method2HeaderSize ? room_ - method2HeaderSize : 0;
+    out_->seek(entry_ + method2HeaderSize);
+    join_.emplace(std::min(pays, fits), [this](const uint8_t* b, size_t n) { out_->write(b, n); });
+}
+
+void ArchiveRun::endPacked(size_t file) {
+    const EncodedStream s = join_->finish();
+    const uint64_t unpacked = join_->inputBytes();
+    // Only a file that came short can make a stream that no longer pays.
+    if (method2HeaderSize + s.size >= storedHeaderSize + unpacked) return storeInstead(file);
+    out_->flush();
+    Bytes h = method2Header(
+        {uint32_t(unpacked), uint32_t(s.size), s.unpackedCrc, s.packedCrc, uint8_t(s.chunkEnds)});
+    out_->writeAt(entry_, h.data(), h.size());
+    endEntry(file, 2, unpacked);
+}
+
+// Stores a file whose packing did not pay, reading it again: the bytes that
+// packing read must come back the same.
+void ArchiveRun::storeInstead(size_t file) {
+    const InputFile& f = files_[file];
+    if (storedHeaderSize + f.size > room_) throw Error(tooLarge(f.hostPath));
+    stopReading(file);
+    const uint64_t checked = join_->inputBytes();
+    const uint16_t checkedCrc = join_->inputCrc();
+    out_->seek(entry_);
+    out_->write(storedHeader(uint32_t(f.size)));
+    InputReader again(f);
+    copy_.resize(segmentBytes);
+    uint64_t n = 0;
+    uint16_t crc = 0;
+    while (size_t got = again.read(copy_.data(), copy_.size())) {
+        if (n < checked)
+            crc = crc16(crc, copy_.data(), size_t(std::min<uint64_t>(got, checked - n)));
+        out_->write(copy_.data(), got);
+        n += got;
+        progress(n);
+    }
+    bool warned = false;
+    if (!again.unchanged() || crc != checkedCrc) changed(f, warned);
+    stored_ = n;
+    endEntry(file, 0, n);
+}
+
+void ArchiveRun::endEntry(size_t file, int method, uint64_t unpacked) {
+    const InputFile& f = files_[file];
+    if (method == 0 && unpacked != f.size) {
+        out_->flush();
+        Bytes h = storedHeader(uint32_t(unpacked));
+        out_->writeAt(entry_, h.data(), h.size());
+    }
+    const uint64_t entrySize = out_->position() - entry_;
+    offsets_.push_back(uint32_t(entry_));
+    done_ += f.size;
+    summary_.unpacked += unpacked;
+    progress(0);
+    if (!options_.fileDone) return;
+    if (unpacked == f.size) return options_.fileDone(f, method, entrySize);
+    InputFile asRead = f; // the size it had as it was read
+    asRead.size = unpacked;
+    options_.fileDone(asRead, method, entrySize);
 }
 
 } // namespace
@@ -166,106 +408,16 @@ void checkOffsets(uint64_t stubSize, uint64_t dirSize, const std::vector<uint64_
                   const std::vector<InputFile>& files) {
     uint64_t at = stubSize + dirSize;
     for (size_t i = 0; i < entrySizes.size(); i++) {
-        if (at > maxOffset) throw Error(tooLarge(files[i].hostPath));
+        if (at >= archiveLimit) throw Error(tooLarge(files[i].hostPath));
         at += entrySizes[i];
     }
-    // The trailer too: the whole file stays within reach of a 32-bit seek.
-    if (at + trailerSize > maxOffset + 1)
+    if (at + trailerSize > archiveLimit)
         throw Error(tooLarge(entrySizes.empty() ? "the stub" : files.back().hostPath));
 }
 
 PackSummary writeArchive(const std::string& archive, const Bytes& stub,
                          const std::vector<InputFile>& files, const PackOptions& options) {
-    if (stub.size() > maxOffset) throw Error("the stub is larger than 4 GiB");
-    const size_t dirSize = archiveDirectory(files, {}).size();
-    TempFile temp(archive);
-    Output out(temp.fd(), archive);
-    out.write(stub);
-    out.seek(stub.size() + dirSize);
-
-    PackSummary summary = {0, 0};
-    std::vector<uint32_t> offsets;
-    std::vector<uint64_t> entrySizes;
-    uint64_t done = 0;
-    const uint64_t segmentBytes = uint64_t(chunksPerSegment) * chunkOutput;
-    const size_t threads = size_t(options.threads > 0 ? options.threads : processorsAvailable());
-    // Files being packed ahead, in order, by index, and their input bytes.
-    std::deque<std::pair<size_t, std::future<PackedEntry>>> ahead;
-    uint64_t aheadBytes = 0;
-    size_t next = 0; // the next file to look at for packing ahead
-    auto fillAhead = [&](size_t from) {
-        if (threads < 2) return;
-        if (next < from) next = from;
-        for (; next < files.size() && ahead.size() < 2 * threads; next++) {
-            uint64_t size = files[next].size;
-            if (size > packedAheadLimit || aheadBytes + size > packedAheadLimit) break;
-            // A file of several segments parses them on threads of its own.
-            int own = int(std::min<uint64_t>(threads, (size + segmentBytes - 1) / segmentBytes));
-            ahead.emplace_back(next,
-                               std::async(std::launch::async, packAhead, std::cref(files[next]),
-                                          std::cref(options), std::max(own, 1)));
-            aheadBytes += size;
-        }
-    };
-    for (size_t i = 0; i < files.size(); i++) {
-        const InputFile& f = files[i];
-        uint64_t entry = out.position();
-        entrySizes.push_back(0);
-        checkOffsets(stub.size(), dirSize, entrySizes, files);
-        offsets.push_back(uint32_t(entry));
-        fillAhead(i);
-        int method = 0;
-        if (!ahead.empty() && ahead.front().first == i) {
-            PackedEntry p = ahead.front().second.get();
-            ahead.pop_front();
-            aheadBytes -= f.size;
-            fillAhead(i + 1);
-            if (p.packed) {
-                method = 2;
-                out.write(p.entry);
-            }
-        } else if (worthPacking(options, f.size)) {
-            MappedFile in(f.hostPath, int64_t(f.size));
-            EncodeOptions eo = encodeOptions(options, in.size());
-            if (options.progress) eo.progress = [&](uint64_t n) { options.progress(done + n); };
-            out.seek(entry + method2HeaderSize);
-            EncodedStream s = encodeMethod2(in.data(), in.size(), eo,
-                                            [&](const uint8_t* b, size_t n) { out.write(b, n); });
-            if (s.complete) {
-                method = 2;
-                out.flush();
-                Bytes h = header(in.size(), s);
-                out.writeAt(entry, h.data(), h.size());
-            } else {
-                out.seek(entry);
-            }
-        }
-        if (method == 0) {
-            MappedFile in(f.hostPath, int64_t(f.size));
-            out.write(storedHeader(uint32_t(in.size())));
-            out.write(in.data(), in.size());
-        }
-        entrySizes.back() = out.position() - entry;
-        checkOffsets(stub.size(), dirSize, entrySizes, files);
-        done += f.size;
-        summary.unpacked += f.size;
-        if (options.progress) options.progress(done);
-        if (options.fileDone) options.fileDone(f, method, entrySizes.back());
-    }
-    Bytes trailer;
-    put32(trailer, uint32_t(stub.size()));
-    out.write(trailer);
-    summary.archive = out.position();
-    out.flush();
-    Bytes dir = archiveDirectory(files, offsets);
-    out.writeAt(stub.size(), dir.data(), dir.size());
-    // A stored file written over a packed attempt may leave bytes behind.
-    if (ftruncate(temp.fd(), off_t(summary.archive)) != 0) throw Error(systemError(archive));
-    mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(temp.fd(), 0777 & ~mask) != 0) throw Error(systemError(archive));
-    temp.renameTo(archive);
-    return summary;
+    return ArchiveRun(archive, stub, files, options).run();
 }
 
 } // namespace pack

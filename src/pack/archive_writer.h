@@ -11,24 +11,36 @@
 
 namespace pack {
 
-struct PackOptions {
-    int level = 9; // 0 stores every file
-    int threads = 0;
-    // After each file: its method (0 or 2) and the size of its packed entry,
-    // header included.
-    std::function<void(const InputFile&, int method, uint64_t entrySize)> fileDone;
-    // Now and then: input bytes done of all files.
-    std::function<void(uint64_t done)> progress;
-};
-
 struct PackSummary {
     uint64_t unpacked; // the files' bytes
     uint64_t archive;  // the whole program file, stub included
 };
 
+struct PackOptions {
+    int level = 9; // 0 stores every file
+    // Threads in all, the caller's among them; 0 for one per processor that
+    // korval may run on. The archive does not depend on it.
+    int threads = 0;
+    // A file that changes while it is read fails the archive, unless this
+    // is set: then `warning` is told and the archive keeps the bytes read.
+    bool allowChanges = false;
+    std::function<void(const std::string&)> warning;
+    // After each file: its method (0 or 2) and the size of its packed entry,
+    // header included.
+    std::function<void(const InputFile&, int method, uint64_t entrySize)> fileDone;
+    // Now and then: input bytes done of all files.
+    std::function<void(uint64_t done)> progress;
+    // Once the archive is complete, before it takes its name; what this
+    // throws leaves the old archive in place.
+    std::function<void(const PackSummary&)> finished;
+};
+
 // Writes to a temporary file beside `archive` and renames it at the end, so
 // that nothing half-written is ever left under that name; the result may be
-// run. Throws Error.
+// run. Each input is read once, and its packed data and CRC come from the
+// same bytes; a file stored after packing it did not pay is read again and
+// checked against the first read. Memory stays within a bound per thread,
+// whatever the files' sizes. Throws Error.
 PackSummary writeArchive(const std::string& archive, const Bytes& stub,
                          const std::vector<InputFile>& files, const PackOptions& options);
 

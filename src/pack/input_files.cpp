@@ -11,10 +11,15 @@
 
 #include "pack/error.h"
 #include "pack/names.h"
+#include "pack/temp_file.h"
 
 namespace pack {
 
 std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+int64_t changeTimeOf(const struct stat& st) {
+    return int64_t(st.st_ctim.tv_sec) * 1000000000 + int64_t(st.st_ctim.tv_nsec);
+}
 
 namespace {
 
@@ -36,6 +41,7 @@ struct Scanner {
     void file(const std::string& path, const struct stat& st,
               const std::vector<std::string>& parts) {
         if (haveSkip && st.st_dev == skip.st_dev && st.st_ino == skip.st_ino) return;
+        if (isTempFileName(parts.back())) return out.leftovers.push_back(path);
         // The directories on the way were checked when they were entered.
         bool ok = nameFits(path, parts.back());
         if (uint64_t(st.st_size) > maxFileSize) {
@@ -43,7 +49,7 @@ struct Scanner {
             ok = false;
         }
         if (!ok) return;
-        InputFile f = {path, "", upcased(parts.back()), uint64_t(st.st_size)};
+        InputFile f = {path, "", upcased(parts.back()), uint64_t(st.st_size), changeTimeOf(st)};
         for (size_t i = 0; i + 1 < parts.size(); i++) f.dirName += upcased(parts[i]) + "\\";
         out.files.push_back(f);
     }

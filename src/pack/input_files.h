@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 namespace pack {
 
 struct InputFile {
@@ -12,16 +14,23 @@ struct InputFile {
     std::string dirName;  // stored: "" for the root, else "A\" or "A\B\"
     std::string name;     // stored
     uint64_t size;
+    int64_t changeTime = 0; // as changeTimeOf gives it when the file was listed
 };
+
+// A file's change time in nanoseconds.
+int64_t changeTimeOf(const struct stat& st);
 
 struct InputScan {
     std::vector<InputFile> files;
     std::vector<std::string> problems; // each names the offending path
+    // Temporary files that an interrupted `korval a` left behind: not packed.
+    std::vector<std::string> leftovers;
 };
 
 // A directory PATH contributes its contents, recursively; a file PATH is
 // stored under its own name in the root. `skip` names a file to leave out
-// (the archive being replaced), or is empty.
+// (the archive being replaced), or is empty. Temporary files of korval a
+// are left out too.
 InputScan scanInputs(const std::vector<std::string>& paths, bool dos, const std::string& skip);
 
 // The problems of a list of files with stored names: names too long, two

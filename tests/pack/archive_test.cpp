@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "pack/archive_format.h"
 #include "pack/archive_reader.h"
@@ -164,6 +165,63 @@ TEST(Writer, AFailureLeavesTheOldArchiveAndNoTemporaryFile) {
     EXPECT_EQ(entries, 1u);
 }
 
+struct SecondRead {
+    const char* what;
+    bool allowed; // --allow-changes
+};
+
+class StoredAfterPacking : public testing::TestWithParam<SecondRead> {};
+
+// B does not pay for packing, so it is read again to be stored; it changes
+// after its first read, while A is written (with one thread both are read
+// before A is written).
+TEST_P(StoredAfterPacking, IsCheckedAgainstTheFirstRead) {
+    TempDir t;
+    t.write("out.exe", text("old"));
+    t.write("in/A", prose(5000, 1));
+    t.write("in/B", randomBytes(200000, 2));
+    const Bytes other = randomBytes(200000, 3);
+    pack::InputScan scan = pack::scanInputs({t / "in"}, false, "");
+    pack::PackOptions o;
+    o.threads = 1;
+    o.allowChanges = GetParam().allowed;
+    std::vector<std::string> warnings;
+    o.warning = [&](const std::string& w) { warnings.push_back(w); };
+    std::vector<int> methods;
+    o.fileDone = [&](const pack::InputFile& f, int method, uint64_t) {
+        methods.push_back(method);
+        if (f.name == "A") t.write("in/B", other);
+    };
+    const std::string changed = t / "in/B" + ": changed while it was read";
+    if (!GetParam().allowed) {
+        try {
+            pack::writeArchive(t / "out.exe", {1}, scan.files, o);
+            ADD_FAILURE() << "no error";
+        } catch (const pack::Error& e) {
+            EXPECT_EQ(e.what(), changed);
+        }
+        EXPECT_EQ(readFile(t / "out.exe"), text("old"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.path()), {}), 2);
+        return;
+    }
+    pack::writeArchive(t / "out.exe", {1}, scan.files, o);
+    EXPECT_EQ(warnings, std::vector<std::string>{changed + "; the archive keeps the bytes read"});
+    EXPECT_EQ(methods, (std::vector<int>{2, 0}));
+    pack::Archive a(t / "out.exe");
+    const pack::ArchivedFile& b = a.files().at(1);
+    Bytes stored(b.entrySize - pack::storedHeaderSize);
+    std::ifstream(t / "out.exe", std::ios::binary)
+        .seekg(std::streamoff(b.dataOffset + pack::storedHeaderSize))
+        .read(reinterpret_cast<char*>(stored.data()), std::streamsize(stored.size()));
+    EXPECT_EQ(stored, other);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, StoredAfterPacking,
+                         testing::Values(SecondRead{"refused", false}, SecondRead{"allowed", true}),
+                         [](const testing::TestParamInfo<SecondRead>& i) {
+                             return std::string(i.param.what);
+                         });
+
 // Whatever single byte of an archive is damaged, testing it reports a
 // failure: the CRCs cover the directory and the packed data, the sizes and
 // the layout cover the rest. Only the stub and the two bytes of each packed
@@ -228,6 +286,23 @@ TEST(Scan, LeavesOutTheArchiveBeingReplaced) {
     t.write("in/out.exe", {1});
     EXPECT_EQ(storedPaths(pack::scanInputs({t / "in"}, false, t / "in/out.exe")),
               std::vector<std::string>{"A"});
+}
+
+// What an interrupted korval a leaves beside its archive is not packed
+// into the next, and the scan names it.
+TEST(Scan, LeavesOutTemporaryFilesAndNamesThem) {
+    TempDir t;
+    for (const char* n :
+         {"in/a", "in/.x.exe.korval-Ab12cd", "in/sub/.A.korval-000000", "in/.b.korval-Ab12c",
+          "in/.korval-Ab12cd", "in/c.korval-Ab12cd", "in/.d.korval-Ab1_cd", "in/.e.korval-Ab12cde"})
+        t.write(n, {});
+    pack::InputScan s = pack::scanInputs({t / "in"}, false, "");
+    EXPECT_TRUE(s.problems.empty()) << testing::PrintToString(s.problems);
+    EXPECT_EQ(s.leftovers, (std::vector<std::string>{t / "in/.x.exe.korval-Ab12cd",
+                                                     t / "in/sub/.A.korval-000000"}));
+    EXPECT_EQ(storedPaths(s),
+              (std::vector<std::string>{".B.KORVAL-AB12C", ".D.KORVAL-AB1_CD", ".E.KORVAL-AB12CDE",
+                                        ".KORVAL-AB12CD", "A", "C.KORVAL-AB12CD"}));
 }
 
 TEST(Scan, RefusesAFileOf4GiB) {

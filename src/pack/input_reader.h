@@ -1,0 +1,35 @@
+// Reading an input file once, front to back, into the packer's own buffers,
+// and telling whether it stayed as the scan found it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "pack/input_files.h"
+
+namespace pack {
+
+class InputReader {
+  public:
+    // Throws Error when the file cannot be opened, or is no longer a regular
+    // file (which is never opened in a way that could block).
+    explicit InputReader(const InputFile& file);
+    ~InputReader();
+    InputReader(const InputReader&) = delete;
+    InputReader& operator=(const InputReader&) = delete;
+
+    // Reads `count` bytes, fewer only where the file ends sooner than it
+    // did when it was listed; never past its listed size. Throws Error.
+    size_t read(uint8_t* to, size_t count);
+    uint64_t position() const { return position_; }
+    // After the last read: whether the file has the size and change time it
+    // was listed with, and was read to that size. Any write to the file
+    // since it was listed changes its change time.
+    bool unchanged() const;
+
+  private:
+    const InputFile& file_;
+    int fd_ = -1;
+    uint64_t position_ = 0;
+};
+
+} // namespace pack
