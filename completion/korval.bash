@@ -22,7 +22,7 @@ _korval() {
             return
             ;;
         esac
-        options='-0 -1 -2 -3 -4 -5 -6 -7 -8 -9 --stub --dos -q --threads --help --'
+        options='-0 -1 -2 -3 -4 -5 -6 -7 -8 -9 --stub --dos -q --threads --allow-changes --help --'
         ;;
     l)
         options='--help'

@@ -35,7 +35,7 @@ korval |a l t x -V --version -h --help
 korval --v|--version
 korval a --s|--stub
 korval a --d|--dos
-korval a -|-0 -1 -2 -3 -4 -5 -6 -7 -8 -9 --stub --dos -q --threads --help --
+korval a -|-0 -1 -2 -3 -4 -5 -6 -7 -8 -9 --stub --dos -q --threads --allow-changes --help --
 korval a --stub d|demo.sfx docs dump.bin
 korval a -9 de|demo.sfx
 korval l -|--help
