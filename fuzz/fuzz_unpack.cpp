@@ -102,10 +102,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool decodes = entrySize >= format::method2HeaderSize &&
                    entry[format::methodAt] == format::methodPacked && !copyPacked;
     if (decodes) {
-        unpack::carefulPathOnly = true;
-        Outcome careful = unpackOnce(entry, entrySize, copyPacked, {}, {});
-        unpack::carefulPathOnly = false;
-        FUZZ_CHECK(sameEnd(clean, careful));
+        // The other builds of the decoder's loops end alike: the careful path
+        // alone with the CRC a byte a step, and the builds for any x86-64.
+        using unpack::CrcLoop;
+        using unpack::FastLoop;
+        const struct {
+            FastLoop fast;
+            CrcLoop crc;
+        } builds[] = {{FastLoop::none, CrcLoop::table}, {FastLoop::generic, CrcLoop::clmul}};
+        for (const auto& b : builds) {
+            if (!unpack::crcLoopRuns(b.crc)) continue;
+            unpack::fastLoopChoice = b.fast;
+            unpack::crcLoopChoice = b.crc;
+            Outcome other = unpackOnce(entry, entrySize, copyPacked, {}, {});
+            unpack::fastLoopChoice = FastLoop::best;
+            unpack::crcLoopChoice = CrcLoop::best;
+            FUZZ_CHECK(sameEnd(clean, other));
+        }
     }
 
     if (read.call == 0 && write.call == 0) return 0;

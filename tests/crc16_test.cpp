@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "unpack/crc16.h"
 
 namespace {
@@ -23,8 +26,10 @@ TEST(Crc16, CheckValueOfTheCatalogue) {
 
 namespace {
 
-// Whatever the length and position, the value is that of one byte at a time.
-TEST(Crc16, AnyPieceEqualsTheByteByByteValue) {
+// Whatever the length and position, every build gives the value of one byte
+// at a time: lengths around each build's steps and tails, and pieces that
+// end at the buffer's end.
+TEST(Crc16, AnyPieceEqualsTheByteByByteValueOnEveryBuild) {
     Crc16Table t;
     buildCrc16Table(t);
     static uint8_t buffer[65536];
@@ -35,11 +40,23 @@ TEST(Crc16, AnyPieceEqualsTheByteByByteValue) {
     } pieces[] = {{0, 63, 0},    {1, 64, 0x1111},        {3, 65, 0xFFFF},
                   {7, 127, 0},   {0, 128, 0xBEEF},       {5, 1000, 1},
                   {0, 65535, 0}, {1, 65535 - 1, 0x8000}, {61440, 4096, 0x1234}};
-    for (const Piece& p : pieces) {
-        uint16_t ref = p.crc;
-        for (uint32_t i = 0; i < p.count; i++) ref = crc16Byte(t, ref, buffer[uint16_t(p.pos + i)]);
-        EXPECT_EQ(crc16Update(t, p.crc, {buffer}, p.pos, p.count), ref) << p.pos << "+" << p.count;
+    std::vector<Piece> all(std::begin(pieces), std::end(pieces));
+    for (uint16_t count = 120; count <= 290; count++)
+        all.push_back({uint16_t(count % 7), count, 0x5A5A});
+    const CrcLoop loops[] = {CrcLoop::table, CrcLoop::clmul, CrcLoop::vpclmul};
+    CrcLoop before = crcLoopChoice;
+    for (CrcLoop loop : loops) {
+        if (!crcLoopRuns(loop)) continue;
+        crcLoopChoice = loop;
+        for (const Piece& p : all) {
+            uint16_t ref = p.crc;
+            for (uint32_t i = 0; i < p.count; i++)
+                ref = crc16Byte(t, ref, buffer[uint16_t(p.pos + i)]);
+            EXPECT_EQ(crc16Update(t, p.crc, {buffer}, p.pos, p.count), ref)
+                << "build " << int(loop) << ": " << p.pos << "+" << p.count;
+        }
     }
+    crcLoopChoice = before;
 }
 
 } // namespace

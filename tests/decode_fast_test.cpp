@@ -1,7 +1,8 @@
 // The fast decoding path against the careful one: every sequence of 11 code
 // bits, the width of the decode table's index, at every place in its control
-// byte, and every offset code behind a length byte, decoded both ways from
-// the same bytes. Both must give the same output, positions and end.
+// byte, and every offset code behind a length byte, decoded by the careful
+// path and by every build of the fast loop this processor runs, from the
+// same bytes. All must give the same output, positions and end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +32,7 @@ struct Run {
 // 256 bytes apart alike, so that every distance shows in the output. Behind
 // them stands the same filler for either path, never what the other wrote,
 // so that a copy which reads a byte before it is written shows too.
-Run decode(const Bytes& stream, uint16_t history, bool careful) {
+Run decode(const Bytes& stream, uint16_t history, FastLoop loop) {
     static uint8_t in[65536], window[65536];
     static uint32_t written = sizeof window; // the part of the window a run may have changed
     std::copy(stream.begin(), stream.end(), in);
@@ -45,10 +46,10 @@ Run decode(const Bytes& stream, uint16_t history, bool careful) {
         r.chunkEnds.push_back(uint32_t(at.readPos) << 16 | at.writePos);
         return true;
     };
-    bool before = carefulPathOnly;
-    carefulPathOnly = careful;
+    FastLoop before = fastLoopChoice;
+    fastLoopChoice = loop;
     r.end = decodeChunks(s, onChunkEnd);
-    carefulPathOnly = before;
+    fastLoopChoice = before;
     releaseInput(input);
     r.readPos = s.readPos;
     r.writePos = s.writePos;
@@ -110,16 +111,25 @@ std::vector<Bytes> tails() {
 // one of 4,096 bytes lets every distance copy.
 const uint16_t histories[] = {0, 4096};
 
-// Compares both paths on `stream`; false after a difference, reported once.
+const struct {
+    FastLoop loop;
+    const char* name;
+} fastLoops[] = {{FastLoop::generic, "generic"}, {FastLoop::bmi2, "bmi2"}};
+
+// Compares the paths on `stream`; false after a difference, reported once.
 bool samePaths(const Bytes& stream, const std::string& what) {
     for (uint16_t history : histories) {
-        Run careful = decode(stream, history, true);
-        Run fast = decode(stream, history, false);
-        if (careful == fast) continue;
-        ADD_FAILURE() << what << ", history " << history << ": careful ends " << int(careful.end)
-                      << " at " << careful.readPos << "/" << careful.writePos << ", fast "
-                      << int(fast.end) << " at " << fast.readPos << "/" << fast.writePos;
-        return false;
+        Run careful = decode(stream, history, FastLoop::none);
+        for (const auto& f : fastLoops) {
+            if (!fastLoopRuns(f.loop)) continue;
+            Run fast = decode(stream, history, f.loop);
+            if (careful == fast) continue;
+            ADD_FAILURE() << what << ", history " << history << ": careful ends "
+                          << int(careful.end) << " at " << careful.readPos << "/"
+                          << careful.writePos << ", " << f.name << " " << int(fast.end) << " at "
+                          << fast.readPos << "/" << fast.writePos;
+            return false;
+        }
     }
     return true;
 }

@@ -21,4 +21,17 @@ inline uint16_t crc16Byte(const Crc16Table& table, uint16_t crc, uint8_t b) {
 uint16_t crc16Update(const Crc16Table& table, uint16_t crc, BufferView buffer, uint16_t pos,
                      uint16_t count);
 
+#ifndef KORVAL_DOS16
+// The host's builds of crc16Update: a byte a step through the table, or
+// carry-less multiplication on 128-bit or on 256-bit registers.
+enum class CrcLoop : uint8_t { best, table, clmul, vpclmul };
+
+// Which build runs: the best this processor runs, unless a test or a
+// benchmark chooses another.
+inline CrcLoop crcLoopChoice = CrcLoop::best;
+
+// Whether this processor runs that build.
+bool crcLoopRuns(CrcLoop loop);
+#endif
+
 } // namespace unpack

@@ -28,12 +28,6 @@ enum DecodeEnd : uint8_t {
     streamDamaged,  // the stream broke a limit; nothing outside the buffers was touched
 };
 
-#ifndef KORVAL_DOS16
-// Set by tests, so that the careful path, the reference that the fast path
-// and the DOS build's decoder match, is held to every case on its own too.
-inline bool carefulPathOnly = false;
-#endif
-
 // Decodes one whole stream. `onChunkEnd(stream)` runs at every chunk end and
 // answers false to end decoding at once.
 //
@@ -43,7 +37,9 @@ inline bool carefulPathOnly = false;
 //
 // This careful path takes a bit at a time and checks every byte against the
 // input's end and the chunk's output limit; on the host it hands over to the
-// fast path whenever the limits are far.
+// fast path whenever the limits are far. FastLoop::none keeps it to itself,
+// so that the tests hold the reference, which the fast path and the DOS
+// build's decoder match, to every case on its own too.
 template <class OnChunkEnd> DecodeEnd decodeChunks(DecodeStream& s, OnChunkEnd& onChunkEnd) {
     InputView in = s.input;
     WindowView out = s.window;
@@ -52,6 +48,9 @@ template <class OnChunkEnd> DecodeEnd decodeChunks(DecodeStream& s, OnChunkEnd& 
     uint32_t olimit; // a chunk may produce 16,384 bytes; writePos stays within 16 bits
     uint32_t cb;
     const uint32_t empty = 0x80000000u;
+#ifndef KORVAL_DOS16
+    FastDecoder* fast = fastDecoder(fastLoopChoice);
+#endif
 
 #define KORVAL_TAKE_BYTE(dst)                                                                      \
     do {                                                                                           \
@@ -81,8 +80,8 @@ template <class OnChunkEnd> DecodeEnd decodeChunks(DecodeStream& s, OnChunkEnd& 
         if (olimit > 0xFFFF) olimit = 0xFFFF;
         for (;;) { // one code
 #ifndef KORVAL_DOS16
-            if (!carefulPathOnly) {
-                FastStop stop = decodeFast(&in[0], ip, iend, &out[0], op, olimit, cb);
+            if (fast) {
+                FastStop stop = fast(&in[0], ip, iend, &out[0], op, olimit, cb);
                 if (stop == fastChunkEnd) goto chunkEnd;
                 if (stop == fastDamaged) goto damaged;
             }

@@ -55,7 +55,7 @@ static_assert(fastOutputMargin < format::maxChunkOutput && fastInputMargin < for
 // its last bytes: once the first 8 are copied byte by byte, the same bytes
 // stand at any multiple of the distance, and the smallest multiple of 8 or
 // more lets wide pieces go on.
-inline void copyMatch(uint8_t* op, uint32_t dist, uint32_t len) {
+[[gnu::always_inline]] inline void copyMatch(uint8_t* op, uint32_t dist, uint32_t len) {
     const uint8_t* from = op - dist;
     if (dist >= 16) {
         __builtin_memcpy(op, from, 16);
@@ -73,6 +73,24 @@ inline void copyMatch(uint8_t* op, uint32_t dist, uint32_t len) {
     for (uint32_t k = 8; k < len; k += 8) __builtin_memcpy(op + k, op + k - period, 8);
 }
 
+// The fast loop's builds: generic for any processor, bmi2 for those with
+// BMI1, BMI2 and LZCNT, whose shifts by a register and bit counts shorten the
+// chain from one code to the next. none leaves the careful path alone.
+enum class FastLoop : uint8_t { best, none, generic, bmi2 };
+
+// Which build decodes: the best this processor runs, unless a test or a
+// benchmark chooses another.
+inline FastLoop fastLoopChoice = FastLoop::best;
+
+// Whether this processor runs that build.
+bool fastLoopRuns(FastLoop loop);
+
+typedef FastStop FastDecoder(const uint8_t* ib, uint32_t& ipos, uint32_t iend, uint8_t* ob,
+                             uint32_t& opos, uint32_t olimit, uint32_t& control);
+
+// The build of `loop`; null for none or one this processor does not run.
+FastDecoder* fastDecoder(FastLoop loop);
+
 // Decodes from ib[ip] into ob[op] with the control bits `cb` (bits not yet
 // taken, a marker 1, zeros) until a limit is near, a chunk ends, or the
 // stream proves damaged. It takes a run of literals with one count of
@@ -80,8 +98,11 @@ inline void copyMatch(uint8_t* op, uint32_t dist, uint32_t len) {
 // code through one table lookup. That is sound because no data byte stands
 // between the code bits of one code: the bits that follow the current
 // control byte are those of the next stream bytes.
-inline FastStop decodeFast(const uint8_t* ib, uint32_t& ipos, uint32_t iend, uint8_t* ob,
-                           uint32_t& opos, uint32_t olimit, uint32_t& control) {
+//
+// The one body of every build: decode_fast.cpp compiles it once for each.
+[[gnu::always_inline]] inline FastStop decodeFast(const uint8_t* ib, uint32_t& ipos, uint32_t iend,
+                                                  uint8_t* ob, uint32_t& opos, uint32_t olimit,
+                                                  uint32_t& control) {
     const uint32_t empty = 0x80000000u;
     if (iend < fastInputMargin || olimit < fastOutputMargin) return fastNearTheEnd;
     const uint8_t* ip = ib + ipos;
