@@ -14,7 +14,8 @@ SegmentPool::~SegmentPool() {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
-    changed_.notify_all();
+    queued_.notify_all();
+    counted_.notify_all();
     for (std::thread& t : workers_) t.join();
 }
 
@@ -28,14 +29,14 @@ void SegmentPool::submit(SegmentJob& job, StreamBits& stream, size_t index) {
         job.state = SegmentJob::State::queued;
         queue_.push_back(&job);
     }
-    changed_.notify_all();
+    queued_.notify_one();
 }
 
 void SegmentPool::work() {
     SegmentParser parser(level_);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        queued_.wait(lock, [&] { return stop_ || !queue_.empty(); });
         if (stop_) return;
         SegmentJob& job = *queue_.front();
         queue_.pop_front();
@@ -44,7 +45,7 @@ void SegmentPool::work() {
         run(job, parser);
         lock.lock();
         job.state = SegmentJob::State::done;
-        changed_.notify_all();
+        done_.notify_all();
     }
 }
 
@@ -52,26 +53,33 @@ void SegmentPool::run(SegmentJob& job, SegmentParser& parser) {
     StreamBits& stream = *job.stream;
     try {
         parser.parse(job.input, job.parsed);
-        const uint64_t own = countCodeBits(job.input, job.parsed);
+        // Alone, every segment before this one is coded already, and nobody
+        // waits for this one's count: the coding gives it.
+        const bool alone = workers_.empty();
+        const uint64_t own = alone ? 0 : countCodeBits(job.input, job.parsed);
         uint64_t before;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock,
+            counted_.wait(lock,
                           [&] { return stream.known == job.index || stream.abandoned || stop_; });
             if (stream.abandoned || stop_) return;
             before = job.index == 0 ? 0 : stream.after[job.index - 1];
-            stream.after[job.index] = before + own;
+        }
+        if (alone) codeSegment(job.input, job.parsed, before, job.coded);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stream.after[job.index] = before + (alone ? job.coded.codeBits() : own);
             stream.known++;
         }
-        changed_.notify_all();
-        codeSegment(job.input, job.parsed, before, job.coded);
+        counted_.notify_all();
+        if (!alone) codeSegment(job.input, job.parsed, before, job.coded);
     } catch (...) {
         job.failure = std::current_exception();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stream.abandoned = true; // its later segments would wait for this count
         }
-        changed_.notify_all();
+        counted_.notify_all();
     }
 }
 
@@ -86,7 +94,7 @@ void SegmentPool::finish(SegmentJob& job) {
         lock.lock();
         job.state = SegmentJob::State::done;
     }
-    changed_.wait(lock, [&] { return job.state == SegmentJob::State::done; });
+    done_.wait(lock, [&] { return job.state == SegmentJob::State::done; });
     job.state = SegmentJob::State::idle;
     if (job.failure) std::rethrow_exception(std::exchange(job.failure, nullptr));
 }
@@ -94,12 +102,12 @@ void SegmentPool::finish(SegmentJob& job) {
 void SegmentPool::abandon(SegmentJob& job) {
     std::unique_lock<std::mutex> lock(mutex_);
     job.stream->abandoned = true;
-    changed_.notify_all();
+    counted_.notify_all();
     if (job.state == SegmentJob::State::queued) {
         queue_.erase(std::find(queue_.begin(), queue_.end(), &job));
         job.state = SegmentJob::State::done;
     }
-    changed_.wait(lock, [&] { return job.state == SegmentJob::State::done; });
+    done_.wait(lock, [&] { return job.state == SegmentJob::State::done; });
     job.state = SegmentJob::State::idle;
     job.failure = nullptr;
 }

@@ -65,7 +65,10 @@ class SegmentPool {
 
     const int level_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Each waits for one thing, so that a change wakes only who waits for it.
+    std::condition_variable queued_;  // a job to take, or the end
+    std::condition_variable counted_; // a segment's count of code bits
+    std::condition_variable done_;    // a job done
     std::deque<SegmentJob*> queue_;
     bool stop_ = false;
     std::unique_ptr<SegmentParser> own_; // the caller's, made when first needed
