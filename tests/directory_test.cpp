@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "format/directory.h"
+#include "support/test_name.h"
 
 namespace {
 
@@ -124,11 +125,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Malformed{"dataOffset cut by the entry's end", patched(12, {0x00, 0x2C})},
                     Malformed{"closing zero outside the entry", patched(8, {0x00, 0x0B})},
                     Malformed{"dirName without NUL", patched(12, {0x00, 0x13})}),
-    [](const testing::TestParamInfo<Malformed>& i) {
-        std::string n = i.param.what;
-        for (char& c : n)
-            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-        return n;
-    });
+    [](const testing::TestParamInfo<Malformed>& i) { return testName(i.param.what); });
 
 } // namespace

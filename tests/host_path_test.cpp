@@ -7,6 +7,7 @@
 
 #include "dos/host/host_path.h"
 #include "support/run_process.h"
+#include "support/test_files.h"
 
 namespace {
 

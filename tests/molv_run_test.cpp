@@ -7,6 +7,7 @@
 #include "front/console.h"
 #include "support/run_process.h"
 #include "support/test_archive.h"
+#include "support/test_files.h"
 #include "support/test_stream.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "front/console.h"
 #include "support/run_process.h"
 #include "support/test_archive.h"
+#include "support/test_files.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "dos/dos.h"
 #include "support/scripted_dos.h"
 #include "support/test_archive.h"
+#include "support/test_data.h"
 #include "support/test_stream.h"
 #include "unpack/unpack_file.h"
 
@@ -16,26 +17,8 @@ using namespace unpack;
 
 using namespace testarchive;
 
-Bytes randomBytes(size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& x : b) x = uint8_t(rng());
-    return b;
-}
-
-// Bytes that compress a little: the test encoder's matches get exercised.
-Bytes textLike(size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    const char* words[] = {"alpha ", "beta ", "gamma ", "delta\n", "epsilon ", "zeta, "};
-    Bytes b;
-    while (b.size() < n) {
-        const char* w = words[rng() % 6];
-        b.insert(b.end(), w, w + strlen(w));
-        if (rng() % 4 == 0) b.push_back(uint8_t(rng()));
-    }
-    b.resize(n);
-    return b;
-}
+using testdata::prose;
+using testdata::randomBytes;
 
 class Unpack : public testing::Test {
   protected:
@@ -132,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Unpack, PackedCopyIsHeaderAndStreamEvenWhenDamaged) {
     Method2 m;
-    m.data = textLike(5000, 3);
+    m.data = prose(5000, 3);
     m.stream = teststream::encode(m.data);
     m.stream[m.stream.size() / 2] ^= 0x55;
     m.packedCrc = 0x1234;
@@ -146,7 +129,7 @@ TEST_F(Unpack, PackedCopyIsHeaderAndStreamEvenWhenDamaged) {
 }
 
 TEST_F(Unpack, PackedCopyWithShortStreamFailsRead) {
-    Bytes entry = packed(textLike(5000, 3));
+    Bytes entry = packed(prose(5000, 3));
     entry.pop_back();
     expectFailure(unpack(entry, true), readFailed);
 }
@@ -161,7 +144,7 @@ class UnpackCrc : public Unpack, public testing::WithParamInterface<CrcCase> {};
 
 TEST_P(UnpackCrc, ComparesAfterTheWholeOutputIsWritten) {
     Method2 m;
-    m.data = textLike(100000, 5);
+    m.data = prose(100000, 5);
     m.stream = teststream::encode(m.data);
     if (GetParam().packedWrong) m.packedCrc = crc16(m.stream) ^ 1;
     if (GetParam().unpackedWrong) m.unpackedCrc = crc16(m.data) ^ 1;
@@ -182,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnpackCrc,
 
 TEST_F(Unpack, WrongUnpackedSizeStillSucceedsWithTheHeadersValue) {
     Method2 m;
-    m.data = textLike(3000, 9);
+    m.data = prose(3000, 9);
     m.stream = teststream::encode(m.data);
     m.unpackedSize = 77;
     UnpackResult r = unpack(method2(m));
@@ -216,7 +199,7 @@ TEST_F(Unpack, LongStreamIsReadAsOnePieceAndOneRefill) {
 
 TEST_F(Unpack, FileIsWrittenAtChunkEndsPastTheFlushMarkAndAtTheEnd) {
     Method2 m;
-    m.data = textLike(100000, 8);
+    m.data = prose(100000, 8);
     m.stream = teststream::encode(m.data, 12288);
     UnpackResult r = unpack(method2(m));
     EXPECT_TRUE(r.success);
@@ -230,7 +213,7 @@ TEST_F(Unpack, FileIsWrittenAtChunkEndsPastTheFlushMarkAndAtTheEnd) {
 
 TEST_F(Unpack, FullChunkFromTheHighestStartFlushes32767Bytes) {
     Method2 m;
-    m.data = textLike(49151 + 16384 + 100, 12);
+    m.data = prose(49151 + 16384 + 100, 12);
     teststream::Writer w;
     // Chunks of 16,384, 16,384 and 16,383 bytes leave writePos at 49,151;
     // the next chunk of 16,384 ends at 65,535.
@@ -250,7 +233,7 @@ TEST_F(Unpack, FullChunkFromTheHighestStartFlushes32767Bytes) {
 
 TEST_F(Unpack, WriteComingShortInsideAFlushStopsDecoding) {
     Method2 m;
-    m.data = textLike(100000, 8);
+    m.data = prose(100000, 8);
     m.stream = teststream::encode(m.data, 12288);
     script::dos().writeFault = {1, false, 1000};
     expectFailure(unpack(method2(m)), writeFailed);
@@ -269,7 +252,7 @@ TEST_F(Unpack, ReadFailingInARefillStopsDecoding) {
 
 TEST_F(Unpack, StreamCutShortIsDamagedData) {
     Method2 m;
-    m.data = textLike(3000, 9);
+    m.data = prose(3000, 9);
     m.stream = teststream::encode(m.data);
     m.stream.resize(m.stream.size() - 3);
     expectFailure(unpack(method2(m)), packedCrcBad);
@@ -278,7 +261,7 @@ TEST_F(Unpack, StreamCutShortIsDamagedData) {
 TEST_F(Unpack, StreamRunningPastItsPackedSizeIsDamagedData) {
     // packedSize 0: the decoder has no byte at all.
     Method2 m;
-    m.data = textLike(3000, 9);
+    m.data = prose(3000, 9);
     Bytes entry = method2(m);
     Bytes stream = teststream::encode(m.data);
     entry.insert(entry.end(), stream.begin(), stream.end());

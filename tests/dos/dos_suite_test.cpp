@@ -19,6 +19,8 @@
 #include "front/console.h"
 #include "support/run_process.h"
 #include "support/test_archive.h"
+#include "support/test_data.h"
+#include "support/test_files.h"
 #include "support/test_stream.h"
 
 namespace {
@@ -29,31 +31,10 @@ namespace fs = std::filesystem;
 std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// Deterministic contents: text of a small vocabulary (matches of every
-// length and distance), and noise that no match shortens.
-Bytes wordText(size_t size, uint32_t seed) {
-    static const char* words[] = {"archive ",   "DOS ",     "segment ", "paragraph ", "the ",
-                                  "window\r\n", "of ",      "input ",   "KORVAL ",    "a ",
-                                  "buffer ",    "refill, ", "flush. ",  "chunk "};
-    Bytes b;
-    uint32_t x = seed;
-    while (b.size() < size) {
-        x = x * 1103515245 + 12345;
-        const char* w = words[(x >> 16) % 14];
-        b.insert(b.end(), w, w + std::strlen(w));
-    }
-    b.resize(size);
-    return b;
-}
-Bytes noise(size_t size, uint32_t seed) {
-    Bytes b(size);
-    uint32_t x = seed;
-    for (auto& c : b) {
-        x = x * 1664525 + 1013904223;
-        c = uint8_t(x >> 24);
-    }
-    return b;
-}
+// Deterministic contents: prose (matches of every length and distance), and
+// random bytes that no match shortens.
+using testdata::prose;
+using testdata::randomBytes;
 
 Bytes withUnpackedCrcWrong(const Bytes& data) {
     Method2 m;
@@ -81,21 +62,20 @@ std::vector<Entry> example() {
 }
 
 std::vector<Entry> tree() {
-    return {
-        {"", {{"X.TXT", stored(text("x\r\n"))}, {"Y.DOC", packed(wordText(900, 1))}}},
-        {"DOCS\\", {{"A.TXT", packed(wordText(3000, 2))}, {"B.DOC", stored(text("b.doc\r\n"))}}},
-        {"DOCS\\OLD\\", {{"C.TXT", packed(wordText(200, 3))}}}};
+    return {{"", {{"X.TXT", stored(text("x\r\n"))}, {"Y.DOC", packed(prose(900, 1))}}},
+            {"DOCS\\", {{"A.TXT", packed(prose(3000, 2))}, {"B.DOC", stored(text("b.doc\r\n"))}}},
+            {"DOCS\\OLD\\", {{"C.TXT", packed(prose(200, 3))}}}};
 }
 
 // Method 2 across many refills and flushes, stored files across many reads,
 // and literal runs from noise.
 std::vector<Entry> big() {
-    return {{"", {{"WORDS.TXT", packed(wordText(420 * 1024, 4))}}},
+    return {{"", {{"WORDS.TXT", packed(prose(420 * 1024, 4))}}},
             {"BIN\\",
-             {{"STORED.BIN", stored(noise(200 * 1024, 5))},
+             {{"STORED.BIN", stored(randomBytes(200 * 1024, 5))},
               {"NOISE.BIN", [] {
                    Method2 m;
-                   m.data = noise(100 * 1024, 6);
+                   m.data = randomBytes(100 * 1024, 6);
                    m.stream = teststream::encodeLiterals(m.data);
                    return method2(m);
                }()}}}};
@@ -105,15 +85,15 @@ std::vector<Entry> crcFaults() {
     Bytes notPacked = stored(text("not packed"));
     notPacked[2] = 'Z';
     return {{"",
-             {{"UNPACKED.BAD", withUnpackedCrcWrong(wordText(5000, 7))},
-              {"PACKED.BAD", withPackedCrcWrong(wordText(5000, 8))},
+             {{"UNPACKED.BAD", withUnpackedCrcWrong(prose(5000, 7))},
+              {"PACKED.BAD", withPackedCrcWrong(prose(5000, 8))},
               {"NOTPACK.BAD", notPacked},
               {"GOOD.TXT", stored(text("good\r\n"))}}}};
 }
 
 // The last file claims more bytes than the archive holds.
 std::vector<Entry> cutShort() {
-    Bytes last = stored(wordText(3000, 9));
+    Bytes last = stored(prose(3000, 9));
     last[7] = 0xFF; // the size's low byte: 3,071 bytes, while only 3,000 and the trailer follow
     last[6] = 0x0B;
     return {{"", {{"FIRST.TXT", stored(text("first\r\n"))}, {"LAST.TXT", last}}}};
@@ -272,7 +252,7 @@ std::vector<Entry> decoderStreams() {
         s.w.chunkEnd(false);
         add("TINY" + std::to_string(n), s.entry());
     }
-    Bytes noisy = noise(70001, 14), words = wordText(150001, 15);
+    Bytes noisy = randomBytes(70001, 14), words = prose(150001, 15);
     add("ODDNOISE", method2({teststream::encodeLiterals(noisy, 1001), noisy}));
     add("ODDWORDS", method2({teststream::encode(words, 777), words}));
 
@@ -303,9 +283,10 @@ std::vector<Entry> decoderStreams() {
         add("ENDPAST", s.entry(cut(s.w.bytes(), s.w.bytes().size() - 1)));
     }
     add("ONES", method2({Bytes(300, 0xFF), {}}));
-    for (int k = 1; k <= 20; k++) add("RANDOM" + std::to_string(k), method2({noise(k * 7, k), {}}));
+    for (int k = 1; k <= 20; k++)
+        add("RANDOM" + std::to_string(k), method2({randomBytes(k * 7, k), {}}));
 
-    Bytes base = teststream::encode(wordText(5000, 16), 1000);
+    Bytes base = teststream::encode(prose(5000, 16), 1000);
     uint32_t x = 99;
     for (int k = 0; k < 100; k++) {
         Bytes m = base;
@@ -317,7 +298,7 @@ std::vector<Entry> decoderStreams() {
         add("MUT" + std::to_string(k), method2({m, {}}));
     }
     // Damage far into a stream that flushes: what was written before it stays.
-    Bytes longText = wordText(300000, 17), longStream = teststream::encode(longText);
+    Bytes longText = prose(300000, 17), longStream = teststream::encode(longText);
     for (int tenth : {5, 7, 9}) {
         Bytes m = longStream;
         m[m.size() * tenth / 10] ^= 0x5A;
@@ -555,10 +536,10 @@ class DosSuite : public testing::TestWithParam<DosCase> {
         std::string input = root->path() + "/korval-input", out = root->path() + "/korval.sfx";
         if (!pathExists(input)) {
             fs::create_directories(input + "/docs/old");
-            writeFile(input + "/readme.txt", str(wordText(700, 10)));
-            writeFile(input + "/docs/manual.txt", str(wordText(300 * 1024, 11)));
-            writeFile(input + "/docs/noise.bin", str(noise(70 * 1024, 12)));
-            writeFile(input + "/docs/old/notes.txt", str(wordText(5000, 13)));
+            writeFile(input + "/readme.txt", str(prose(700, 10)));
+            writeFile(input + "/docs/manual.txt", str(prose(300 * 1024, 11)));
+            writeFile(input + "/docs/noise.bin", str(randomBytes(70 * 1024, 12)));
+            writeFile(input + "/docs/old/notes.txt", str(prose(5000, 13)));
             writeFile(input + "/docs/old/empty.txt", "");
         }
         std::vector<std::string> argv = {KORVAL_PATH, "a", "-q", level};

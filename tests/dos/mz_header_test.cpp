@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/run_process.h"
+#include "support/test_files.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "pack/optimal_parse.h"
 #include "pack_test_support.h"
+#include "support/test_name.h"
 
 namespace {
 
@@ -78,10 +79,8 @@ std::vector<LevelCase> levelCases() {
 
 INSTANTIATE_TEST_SUITE_P(EdgeCases, RoundTrip, testing::ValuesIn(levelCases()),
                          [](const testing::TestParamInfo<LevelCase>& i) {
-                             std::string n = i.param.c.what;
-                             for (char& ch : n)
-                                 if (!isalnum(uint8_t(ch))) ch = '_';
-                             return n + "_level" + std::to_string(i.param.level);
+                             return testName(i.param.c.what) + "_level" +
+                                    std::to_string(i.param.level);
                          });
 
 // The cheapest stream by trying every token at every position: a literal,
@@ -171,10 +170,7 @@ std::vector<SearchCase> searchCases() {
 
 INSTANTIATE_TEST_SUITE_P(SmallInputs, ExhaustiveSearch, testing::ValuesIn(searchCases()),
                          [](const testing::TestParamInfo<SearchCase>& i) {
-                             std::string n = i.param.what;
-                             for (char& ch : n)
-                                 if (!isalnum(uint8_t(ch))) ch = '_';
-                             return n;
+                             return testName(i.param.what);
                          });
 
 // The cheapest parse cannot lose to any other level's parse of the same chunks.

@@ -9,6 +9,7 @@
 #include "pack/names.h"
 #include "pack_test_support.h"
 #include "run_program.h"
+#include "support/test_name.h"
 
 namespace {
 
@@ -200,12 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Damage{"packed CRC", -(22 + 14), "A.TXT: the packed CRC is wrong"},
                     Damage{"unpacked CRC", -(22 + 12), "A.TXT: the unpacked CRC is wrong"},
                     Damage{"unpacked size", -(22 + 7), "A.TXT: it decodes to 40000 bytes"}),
-    [](const testing::TestParamInfo<Damage>& i) {
-        std::string n = i.param.what;
-        for (char& ch : n)
-            if (!isalnum(uint8_t(ch))) ch = '_';
-        return n;
-    });
+    [](const testing::TestParamInfo<Damage>& i) { return testName(i.param.what); });
 
 TEST(Korval, TheDefaultStubIsTheMolvBesideIt) {
     TempDir t;

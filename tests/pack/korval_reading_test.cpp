@@ -1,9 +1,10 @@
 // korval l, t and x on archives made to mislead them: records that share
-// one entry, names that hold terminal controls, an archive that shrinks
-// while it is read.
+// one entry or lie outside the archive, names that hold terminal controls,
+// an archive that shrinks while it is read.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/inotify.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,43 +157,54 @@ TEST(Reading, AnArchiveCutAfterItsDirectoryIsAnErrorNotACrash) {
     }
 }
 
-// korval t, with the archive cut in half once it has begun to read the
-// packed data: a helper watches its reads and cuts the file at the first
-// after the directory and the headers.
+// korval t, with the archive cut in half as it reads the packed data: the
+// test traces it and cuts the file at its first read of the archive after
+// the trailer, the header, the directory and the one packed header.
 TEST(Reading, TestOfAShrinkingArchiveEndsWithAClearError) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the system calls are traced as on x86-64";
+#else
     TempDir t;
     std::string path = bigArchive(t);
     off_t size = off_t(readFile(path).size());
-    int watch = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
     std::string err = t / "err";
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        freopen(err.c_str(), "w", stderr);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        if (!freopen(err.c_str(), "w", stderr)) _exit(126);
         execl(KORVAL_PATH, KORVAL_PATH, "t", path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    // The trailer, the header, the directory and the one packed header come
-    // first; events of one kind may merge, so the count is a lower bound.
-    for (int reads = 0; reads < 5;) {
-        pollfd p = {watch, POLLIN, 0};
-        if (poll(&p, 1, 3000) <= 0) break;
-        alignas(inotify_event) char events[4096];
-        ssize_t n = ::read(watch, events, sizeof events);
-        for (ssize_t at = 0; at < n; reads++)
-            at +=
-                ssize_t(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(events + at)->len);
-    }
-    ASSERT_EQ(truncate(path.c_str(), size / 2), 0);
     int status = 0;
-    waitpid(pid, &status, 0);
-    close(watch);
+    waitpid(pid, &status, 0); // stopped at its exec
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int reads = 0, signal = 0;
+    for (bool entering = true;; entering = !entering) {
+        ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
+        waitpid(pid, &status, 0);
+        if (!WIFSTOPPED(status)) break;
+        signal = WSTOPSIG(status) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(status);
+        if (signal != 0) {
+            entering = !entering; // not a system call: the next stop is an entry still
+            continue;
+        }
+        user_regs_struct regs;
+        ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+        if (!entering || regs.orig_rax != SYS_pread64) continue;
+        std::string fd = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(regs.rdi);
+        if (std::filesystem::read_symlink(fd) != path || ++reads < 5) continue;
+        EXPECT_EQ(truncate(path.c_str(), size / 2), 0);
+        ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+        waitpid(pid, &status, 0);
+        break;
+    }
+    EXPECT_EQ(reads, 5);
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     Bytes e = readFile(err);
     EXPECT_EQ(std::string(e.begin(), e.end()), "korval: " + path + ": shrank while it was read\n");
+#endif
 }
 
 } // namespace

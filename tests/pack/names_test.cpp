@@ -4,6 +4,7 @@
 
 #include "pack/input_files.h"
 #include "pack/names.h"
+#include "support/test_name.h"
 
 namespace {
 
@@ -104,12 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"a/b"}},
                     StoredCase{"78 characters", {file("long", dir70, "12345678")}, 0, {}},
                     StoredCase{"79 characters", {file("long", dir70, "123456789")}, 1, {"long"}}),
-    [](const testing::TestParamInfo<StoredCase>& i) {
-        std::string n = i.param.what;
-        for (char& ch : n)
-            if (!isalnum(uint8_t(ch))) ch = '_';
-        return n;
-    });
+    [](const testing::TestParamInfo<StoredCase>& i) { return testName(i.param.what); });
 
 struct ProgramNameCase {
     const char* name;

@@ -1,11 +1,14 @@
-// Helpers for the packer's tests: encoding to memory, decoding back with the
-// extractor's decoder, and data with known structure.
+// Helpers for the packer's tests: encoding to memory and decoding back with
+// the extractor's decoder, beside the shared test data and temporary
+// directories.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "pack/encoder.h"
+#include "support/temp_dir.h"
+#include "support/test_data.h"
 #include "unpack/unpack_memory.h"
 
 namespace packtest {
@@ -21,27 +24,12 @@ struct Decoded {
 };
 Decoded decode(const Bytes& stream);
 
-Bytes randomBytes(size_t n, uint32_t seed, int alphabet = 256);
-Bytes text(const std::string& s);
-Bytes repeat(const Bytes& b, size_t times);
-Bytes concat(std::initializer_list<Bytes> parts);
-
-// Word salad that compresses like prose.
-Bytes prose(size_t n, uint32_t seed);
-
-// A fresh directory, removed with everything in it at the end.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    // Writes a file, making the directories on the way.
-    void write(const std::string& name, const Bytes& data) const;
-
-  private:
-    std::string path_;
-};
+using ::TempDir;
+using testdata::concat;
+using testdata::prose;
+using testdata::randomBytes;
+using testdata::repeat;
+using testdata::text;
 
 Bytes readFile(const std::string& path);
 

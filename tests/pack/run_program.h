@@ -1,18 +1,22 @@
-// Running korval and the extractor as programs, as a user would.
+// Running korval and the extractor as programs, as a user would, with the
+// shared process runner; and what they leave behind.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "support/run_process.h"
+
 namespace packtest {
 
-struct ProgramRun {
-    int exitCode; // -1 when the program did not end normally
-    std::string out, err;
-};
+using ProgramRun = Ran;
 
 // Runs `program` with `args` in the directory `cwd`, without standard input.
-ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& cwd);
+inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& cwd) {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProcess(argv, cwd);
+}
 
 // The relative paths of every file below `root`, sorted.
 std::vector<std::string> filesBelow(const std::string& root);

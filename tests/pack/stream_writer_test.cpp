@@ -7,6 +7,7 @@
 
 #include "pack/stream_join.h"
 #include "pack/stream_writer.h"
+#include "support/test_name.h"
 #include "support/test_stream.h"
 
 namespace {
@@ -73,12 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         Example{"two chunks",
                 {a, b, c, {Step::match, 6, 3}, more, {Step::literal, 0x7A}, last},
                 {0x04, 0x61, 0x62, 0x63, 0x9F, 0x02, 0x00, 0x78, 0x7A, 0x00}}),
-    [](const testing::TestParamInfo<Example>& i) {
-        std::string n = i.param.what;
-        for (char& ch : n)
-            if (!isalnum(uint8_t(ch))) ch = '_';
-        return n;
-    });
+    [](const testing::TestParamInfo<Example>& i) { return testName(i.param.what); });
 
 std::vector<Step> randomSteps(std::mt19937& rng, teststream::Writer* t, const Bytes& runBytes) {
     std::vector<Step> steps;

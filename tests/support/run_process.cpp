@@ -21,9 +21,12 @@ Ran runProcess(const std::vector<std::string>& argv, const std::string& cwd, lon
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        if (in < 0) _exit(126);
+        dup2(in, 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        close(out[0]), close(out[1]), close(err[0]), close(err[1]);
+        close(in), close(out[0]), close(out[1]), close(err[0]), close(err[1]);
         if (chdir(cwd.c_str()) != 0) _exit(126);
         if (fileSizeLimit >= 0) {
             rlimit limit = {rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
@@ -58,46 +61,5 @@ Ran runProcess(const std::vector<std::string>& argv, const std::string& cwd, lon
     int status;
     waitpid(pid, &status, 0);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
-
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "korval-test-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes, bool executable) {
-    {
-        std::ofstream f(path, std::ios::binary | std::ios::trunc);
-        f.write(bytes.data(), std::streamsize(bytes.size()));
-    }
-    if (executable) chmod(path.c_str(), 0755);
-}
-
-bool pathExists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
-std::vector<std::string> listTree(const std::string& dir) {
-    std::vector<std::string> r;
-    for (auto& e : std::filesystem::recursive_directory_iterator(dir))
-        if (e.is_regular_file())
-            r.push_back(std::filesystem::relative(e.path(), dir).string() + "=" +
-                        std::to_string(e.file_size()));
-    std::sort(r.begin(), r.end());
     return r;
 }

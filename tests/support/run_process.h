@@ -4,33 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 struct Ran {
     std::string out, err;
-    int exitCode = -1;
+    int exitCode = -1; // 128 + the signal when one ended it
 };
 
-// With `fileSizeLimit` set, no file can grow beyond it: a write that would
-// fails with EFBIG, as on a full disk (SIGXFSZ is ignored).
+// argv[0] is the program's path. Standard input is /dev/null. With
+// `fileSizeLimit` set, no file can grow beyond it: a write that would fails
+// with EFBIG, as on a full disk (SIGXFSZ is ignored).
 Ran runProcess(const std::vector<std::string>& argv, const std::string& cwd,
                long fileSizeLimit = -1);
-
-// A fresh empty directory below the system's temporary directory, removed
-// with everything in it when the object goes.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
-
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& bytes, bool executable = false);
-bool pathExists(const std::string& path);
-// Every regular file below `dir`, as "relative/path=size", sorted.
-std::vector<std::string> listTree(const std::string& dir);
