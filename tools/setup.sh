@@ -17,7 +17,7 @@ required[demo]="cmake g++ make"
 required[test]="${required[demo]} libgtest-dev"
 required[web]="emscripten chromium nodejs npm unzip"
 # The tests build the page and drive it in Chromium where they can.
-optional[test]="clang lld binutils libclang-rt-dev dosbox bash-completion ${required[web]}"
+optional[test]="clang clang-format lld binutils libclang-rt-dev dosbox bash-completion ${required[web]}"
 required[bench]="${required[demo]} zlib1g-dev libdeflate-dev gzip xz-utils zstd lz4 zip unzip hyperfine time"
 
 say() { echo "setup: $*" >&2; }
