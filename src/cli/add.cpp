@@ -10,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "cli/format.h"
+#include "dos/host/host_start.h"
 #include "pack/archive_writer.h"
 #include "pack/error.h"
 #include "pack/input_files.h"
@@ -85,6 +86,13 @@ pack::Bytes readStub(const std::string& path) {
     if (f.bad()) throw pack::Error(pack::systemError("the stub " + path));
     if (b.empty()) throw pack::Error("the stub " + path + " is empty");
     return b;
+}
+
+// The directory of the running korval.
+std::string ownDirectory() {
+    std::string self = hostExecutablePath();
+    size_t slash = self.rfind('/');
+    return slash == std::string::npos ? "." : self.substr(0, slash);
 }
 
 // An installed korval finds its stubs in their own directory, a built one

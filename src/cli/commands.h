@@ -14,9 +14,6 @@ int listCommand(const Args& args);
 int testCommand(const Args& args);
 int extractCommand(const Args& args);
 
-// The directory of the running korval, for the stubs built beside it.
-std::string ownDirectory();
-
 // Usage errors: printed with a hint to --help, exit code 2.
 struct UsageError {
     std::string command;

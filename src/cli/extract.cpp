@@ -48,12 +48,6 @@ void refuseDamagedLayout(const std::string& archive) {
 
 } // namespace
 
-std::string ownDirectory() {
-    std::string self = hostExecutablePath();
-    size_t slash = self.rfind('/');
-    return slash == std::string::npos ? "." : self.substr(0, slash);
-}
-
 int extractCommand(const Args& args) {
     bool quiet = false;
     size_t i = 0;

@@ -15,8 +15,6 @@
 
 namespace pack {
 
-std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
-
 int64_t changeTimeOf(const struct stat& st) {
     return int64_t(st.st_ctim.tv_sec) * 1000000000 + int64_t(st.st_ctim.tv_nsec);
 }
