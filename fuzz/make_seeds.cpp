@@ -2,7 +2,9 @@
 // programs long enough that the input buffer is refilled and the window
 // flushed, which the small seeds never reach. Run at build time; the same
 // bytes every time.
-//   make_seeds DIR    writes DIR/unpack/..., DIR/extract/... and DIR/roundtrip/...
+//   make_seeds DIR    writes DIR/unpack/..., DIR/extract/..., DIR/archive/...
+//                     and DIR/roundtrip/...
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +47,20 @@ void put(const std::filesystem::path& dir, const std::string& name, const Bytes&
     if (!f) throw std::runtime_error("cannot write " + (dir / name).string());
 }
 
+// The program with the data offset of the record `name` set to that of
+// `like`: two records that share one entry.
+Bytes sharing(Bytes program, const std::string& name, const std::string& like) {
+    auto offsetAt = [&](const std::string& n) {
+        std::string key = n + '\0';
+        auto at = std::search(program.begin(), program.end(), key.begin(), key.end());
+        if (at == program.end()) throw std::runtime_error("no record " + n);
+        return size_t(at - program.begin()) + key.size();
+    };
+    size_t to = offsetAt(name), from = offsetAt(like);
+    std::copy_n(program.begin() + std::ptrdiff_t(from), 4, program.begin() + std::ptrdiff_t(to));
+    return program;
+}
+
 // The command-tail bytes of fuzz_extract: a length byte, then the text.
 Bytes tail(const std::string& text) {
     return cat({uint8_t(text.size())}, Bytes(text.begin(), text.end()));
@@ -81,6 +97,21 @@ int main(int argc, char** argv) {
     put(extract, "multi_file_write_fails", cat(cat(faults(0, 0, 5, fails), tail("OUT")), program));
     put(extract, "multi_file_copied_stop_on_error",
         cat(cat(faults(7, 100, 0, 0), tail("OUT SUB\\*.* -c -e")), program));
+
+    // korval's reading beside the extractor's: several kinds of files, two
+    // records of one entry, and names that would reach a terminal raw.
+    const std::filesystem::path reading = dir / "archive";
+    put(reading, "multi_file", program);
+    const Bytes small = archive(
+        Bytes(50, 0x90), {{"", {{"A.TXT", packed(prose(2000, 7))}, {"B.TXT", stored(text("b"))}}},
+                          {"SUB\\", {{"C.TXT", stored(text("c"))}}}});
+    put(reading, "records_sharing_an_entry", sharing(small, "B.TXT", "A.TXT"));
+    put(reading, "names_with_escapes",
+        archive({}, {{"\x1b[31m\\",
+                      {{"\x07"
+                        "BELL",
+                        stored(text("x"))},
+                       {"OK", stored({})}}}}));
 
     // Several chunks of the largest size, and segments parsed on threads.
     const std::filesystem::path roundtrip = dir / "roundtrip";
