@@ -1,7 +1,10 @@
 // Runs a fuzzer's entry point once on every file of the directories named
 // on the command line, so that each fuzzer's seeds are a test with any
 // compiler. Each input gets a buffer of exactly its size, as libFuzzer
-// gives it, so that a sanitizer build sees a read past its end.
+// gives it, so that a sanitizer build sees a read past its end, and a
+// minute, after which the alarm ends the run as a hang.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -41,7 +44,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s (%zu bytes)\n", path.c_str(), bytes.size());
         std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size()]);
         std::copy(bytes.begin(), bytes.end(), exact.get());
+        alarm(60);
         LLVMFuzzerTestOneInput(exact.get(), bytes.size());
+        alarm(0);
     }
     std::fprintf(stderr, "%zu inputs ran\n", inputs.size());
     return 0;

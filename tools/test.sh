@@ -67,7 +67,7 @@ if command -v clang++ >/dev/null && clang++ -fsanitize=fuzzer "$probe/probe.cpp"
     made=build-fuzz/fuzz/corpus/$f
     [ -d "$made" ] || made=
     mkdir "$work/$f"
-    build-fuzz/fuzz/fuzz_$f -max_total_time=30 "$work/$f" "$seeds" $made >"$work/$f.log" 2>&1 &
+    build-fuzz/fuzz/fuzz_$f -max_total_time=30 -timeout=25 "$work/$f" "$seeds" $made >"$work/$f.log" 2>&1 &
     fuzzers+=("$f") pids+=($!)
   done
   failed=0

@@ -292,3 +292,12 @@ int outputCreate(const uint8_t* path, uint8_t storedStart, const struct stat* ar
     int fd = openat(at, found.c_str(), fileFlags, 0666);
     return fd >= 0 ? fd : refuseFor(where);
 }
+
+void outputForget() {
+    for (auto& entry : directories)
+        if (entry.second->fd >= 0) close(entry.second->fd);
+    directories.clear();
+    destinationLevelsMade.clear();
+    openCount = 0;
+    uses = 0;
+}

@@ -19,3 +19,6 @@ void outputMakeDirectory(const uint8_t* path, uint8_t storedStart);
 // being read, which is never replaced.
 int outputCreate(const uint8_t* path, uint8_t storedStart, const struct stat* archive,
                  std::string& where);
+// Closes and forgets every directory, as before a run: for a process that
+// runs the extractor more than once over trees that change in between.
+void outputForget();
