@@ -122,11 +122,8 @@ void warn(const std::string& text) { std::fprintf(stderr, "korval: warning: %s\n
 
 } // namespace
 
-int addCommand(const Args& args) {
-    int level = 9;
-    bool dos = false, quiet = false, allowChanges = false;
-    int threads = 0;
-    std::string stub;
+AddWords parseAddWords(const Args& args) {
+    AddWords w;
     Args positional;
     bool options = true;
     for (size_t i = 0; i < args.size(); i++) {
@@ -134,27 +131,27 @@ int addCommand(const Args& args) {
         if (options && a == "--") {
             options = false;
         } else if (options && (a == "--help" || a == "-h")) {
-            std::fputs(addHelp, stdout);
-            return 0;
+            w.help = true;
+            return w;
         } else if (options && a.size() == 2 && a[0] == '-' && a[1] >= '0' && a[1] <= '9') {
-            level = a[1] - '0';
+            w.level = a[1] - '0';
         } else if (options && a == "--dos") {
-            dos = true;
+            w.dos = true;
         } else if (options && a == "-q") {
-            quiet = true;
+            w.quiet = true;
         } else if (options && a == "--allow-changes") {
-            allowChanges = true;
+            w.allowChanges = true;
         } else if (options && (a == "--stub" || a == "--threads")) {
             if (i + 1 == args.size()) throw UsageError{"a", a + " needs a value"};
             const std::string& v = args[++i];
             if (a == "--stub") {
-                stub = v;
+                w.stub = v;
             } else {
                 char* end = nullptr;
                 long n = std::strtol(v.c_str(), &end, 10);
                 if (v.empty() || *end != 0 || n < 1 || n > 1024)
                     throw UsageError{"a", "--threads takes a count from 1 to 1024"};
-                threads = int(n);
+                w.threads = int(n);
             }
         } else if (options && a.size() > 1 && a[0] == '-') {
             throw UsageError{"a", "unknown option '" + a + "'"};
@@ -163,11 +160,23 @@ int addCommand(const Args& args) {
         }
     }
     if (positional.size() < 2) throw UsageError{"a", "give an ARCHIVE and at least one PATH"};
-    const std::string archive = positional[0];
-    Args paths(positional.begin() + 1, positional.end());
+    w.archive = positional[0];
+    w.paths.assign(positional.begin() + 1, positional.end());
+    return w;
+}
+
+int addCommand(const Args& args) {
+    const AddWords w = parseAddWords(args);
+    if (w.help) {
+        std::fputs(addHelp, stdout);
+        return 0;
+    }
+    const std::string& archive = w.archive;
+    const bool quiet = w.quiet;
+    std::string stub = w.stub;
 
     // Every name is checked before anything is written.
-    pack::InputScan scan = pack::scanInputs(paths, dos, archive);
+    pack::InputScan scan = pack::scanInputs(w.paths, w.dos, archive);
     std::vector<std::string> problems = scan.problems;
     for (const std::string& p : pack::storedNameProblems(scan.files)) problems.push_back(p);
     if (!problems.empty()) {
@@ -177,7 +186,7 @@ int addCommand(const Args& args) {
     }
     for (const std::string& p : scan.leftovers)
         warn(p + ": a temporary file left by a korval a that was cut short; not packed");
-    if (stub.empty()) stub = defaultStub(dos);
+    if (stub.empty()) stub = defaultStub(w.dos);
     pack::Bytes stubBytes = readStub(stub);
     if (!quiet) {
         std::printf("stub: %s (%s bytes)\n", stub.c_str(), grouped(stubBytes.size()).c_str());
@@ -188,9 +197,9 @@ int addCommand(const Args& args) {
     for (const pack::InputFile& f : scan.files) total += f.size;
     Progress progress(total, quiet);
     pack::PackOptions po;
-    po.level = level;
-    po.threads = threads;
-    po.allowChanges = allowChanges;
+    po.level = w.level;
+    po.threads = w.threads;
+    po.allowChanges = w.allowChanges;
     po.warning = [&](const std::string& text) {
         progress.clear();
         warn(text);

@@ -24,7 +24,7 @@ const char extractHelp[] =
     "the extractor's options -c (write packed files as stored), -e (stop at the\n"
     "first failure), -l (one line), -n (names only), -r (SPECs without a\n"
     "directory part reach into directories). The words behind ARCHIVE must fit a\n"
-    "DOS command line: 126 characters, no spaces inside a word.\n"
+    "DOS command line: 126 characters, no spaces inside a word, no empty word.\n"
     "\n"
     "options (before ARCHIVE):\n"
     "  -q    print nothing but errors\n";
@@ -48,29 +48,42 @@ void refuseDamagedLayout(const std::string& archive) {
 
 } // namespace
 
-int extractCommand(const Args& args) {
-    bool quiet = false;
+ExtractWords parseExtractWords(const Args& args) {
+    ExtractWords w;
     size_t i = 0;
     for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; i++) {
         if (args[i] == "--help" || args[i] == "-h") {
-            std::fputs(extractHelp, stdout);
-            return 0;
+            w.help = true;
+            return w;
         }
         if (args[i] != "-q") throw UsageError{"x", "unknown option '" + args[i] + "'"};
-        quiet = true;
+        w.quiet = true;
     }
     if (i == args.size()) throw UsageError{"x", "give an ARCHIVE"};
-    const std::string archive = args[i++];
-    if (access(archive.c_str(), R_OK) != 0) throw pack::Error(pack::systemError(archive));
-
-    // The words as the extractor would find them in its command tail.
-    std::vector<const char*> words = {"korval"};
+    w.archive = args[i++];
+    // The words as the extractor would find them in its command tail, where
+    // a blank splits a word and an empty one vanishes.
     for (; i < args.size(); i++) {
         if (args[i].find_first_of(" \t\r\n") != std::string::npos)
             throw pack::Error("x: '" + args[i] +
                               "' holds a blank, which a DOS command line cannot");
-        words.push_back(args[i].c_str());
+        if (args[i].empty())
+            throw pack::Error("x: an empty word, which a DOS command line cannot hold");
+        w.tail.push_back(args[i]);
     }
+    return w;
+}
+
+int extractCommand(const Args& args) {
+    const ExtractWords w = parseExtractWords(args);
+    if (w.help) {
+        std::fputs(extractHelp, stdout);
+        return 0;
+    }
+    const std::string& archive = w.archive;
+    if (access(archive.c_str(), R_OK) != 0) throw pack::Error(pack::systemError(archive));
+    std::vector<const char*> words = {"korval"};
+    for (const std::string& word : w.tail) words.push_back(word.c_str());
     if (!hostSetCommandTail(int(words.size()), words.data()))
         throw pack::Error("x: the words behind ARCHIVE do not fit the 127 bytes of a DOS "
                           "command line");
@@ -78,7 +91,7 @@ int extractCommand(const Args& args) {
     char full[PATH_MAX];
     hostSetOwnPath(realpath(archive.c_str(), full) ? full : archive.c_str());
     front::startRun(run);
-    if (quiet) run.options.silent = true;
+    if (w.quiet) run.options.silent = true;
     std::fflush(stdout);
     hostUseKorvalConsole();
     bool found = front::extractArchive(run);

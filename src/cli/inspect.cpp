@@ -1,6 +1,5 @@
 // korval l and korval t: listing and testing an archive.
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "cli/commands.h"
@@ -31,35 +30,37 @@ const char testHelp[] =
     "options:\n"
     "  -q    print nothing but failures\n";
 
-struct Parsed {
-    std::string archive;
-    bool quiet = false;
-};
-
-Parsed parse(const Args& args, const char* name, const char* help, bool quietAllowed) {
-    Parsed p;
+ArchiveWords parseArchiveWords(const Args& args, const char* name, bool quietAllowed) {
+    ArchiveWords w;
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h") {
-            std::fputs(help, stdout);
-            std::exit(0);
+            w.help = true;
+            return w;
         }
         if (quietAllowed && a == "-q")
-            p.quiet = true;
+            w.quiet = true;
         else if (a.size() > 1 && a[0] == '-')
             throw UsageError{name, "unknown option '" + a + "'"};
-        else if (!p.archive.empty())
+        else if (!w.archive.empty())
             throw UsageError{name, "give one ARCHIVE"};
         else
-            p.archive = a;
+            w.archive = a;
     }
-    if (p.archive.empty()) throw UsageError{name, "give an ARCHIVE"};
-    return p;
+    if (w.archive.empty()) throw UsageError{name, "give an ARCHIVE"};
+    return w;
 }
 
 } // namespace
 
+ArchiveWords parseListWords(const Args& args) { return parseArchiveWords(args, "l", false); }
+ArchiveWords parseTestWords(const Args& args) { return parseArchiveWords(args, "t", true); }
+
 int listCommand(const Args& args) {
-    Parsed p = parse(args, "l", listHelp, false);
+    const ArchiveWords p = parseListWords(args);
+    if (p.help) {
+        std::fputs(listHelp, stdout);
+        return 0;
+    }
     pack::Archive archive(p.archive);
     std::printf("%12s %12s  %6s  %-6s  %s\n", "Packed", "Unpacked", "Ratio", "Method", "Name");
     uint64_t packed = 0, unpacked = 0;
@@ -79,7 +80,11 @@ int listCommand(const Args& args) {
 }
 
 int testCommand(const Args& args) {
-    Parsed p = parse(args, "t", testHelp, true);
+    const ArchiveWords p = parseTestWords(args);
+    if (p.help) {
+        std::fputs(testHelp, stdout);
+        return 0;
+    }
     pack::Archive archive(p.archive);
     auto buffers = std::make_unique<unpack::UnpackBuffers>();
     size_t failed = 0;

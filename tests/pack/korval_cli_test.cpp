@@ -157,6 +157,24 @@ TEST(Korval, XRefusesWhatIsNotAnArchive) {
     EXPECT_NE(x.err.find("not an archive"), std::string::npos) << x.err;
 }
 
+// A word the extractor's command tail would split, or lose so that the next
+// word takes its place (an empty destination made "*.TXT" the destination).
+TEST(Korval, XRefusesWordsTheCommandTailCannotCarry) {
+    TempDir t;
+    makeTree(t);
+    ASSERT_EQ(korval({"a", "-q", t / "tree.exe", t / "src"}).exitCode, 0);
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"", "*.TXT"}, std::vector<std::string>{"OUT", "A B"}}) {
+        TempDir cwd;
+        std::vector<std::string> args = {"x", t / "tree.exe"};
+        args.insert(args.end(), words.begin(), words.end());
+        ProgramRun x = korval(args, cwd.path());
+        EXPECT_EQ(x.exitCode, 1) << testing::PrintToString(words);
+        EXPECT_NE(x.err.find("which a DOS command line cannot"), std::string::npos) << x.err;
+        EXPECT_TRUE(filesBelow(cwd.path()).empty()) << testing::PrintToString(words);
+    }
+}
+
 TEST(Korval, RefusesNamesBeforeWritingAnything) {
     TempDir t;
     t.write("src/good.txt", {1});
