@@ -5,7 +5,16 @@
 
 namespace pack {
 
-SegmentPool::SegmentPool(int level, int threads) : level_(level) {
+namespace {
+
+void drop(std::deque<SegmentJob*>& queue, SegmentJob& job) {
+    auto at = std::find(queue.begin(), queue.end(), &job);
+    if (at != queue.end()) queue.erase(at);
+}
+
+} // namespace
+
+SegmentPool::SegmentPool(int level, int threads) : level_(level), alone_(threads <= 1) {
     for (int t = 1; t < threads; t++) workers_.emplace_back([this] { work(); });
 }
 
@@ -14,87 +23,128 @@ SegmentPool::~SegmentPool() {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
-    queued_.notify_all();
-    counted_.notify_all();
+    work_.notify_all();
     for (std::thread& t : workers_) t.join();
 }
 
 void SegmentPool::submit(SegmentJob& job, StreamBits& stream, size_t index) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (stream.after.size() <= index) stream.after.resize(index + 1);
+        if (stream.jobs.size() <= index) {
+            stream.jobs.resize(index + 1);
+            stream.after.resize(index + 1);
+        }
+        stream.jobs[index] = &job;
         job.stream = &stream;
         job.index = index;
         job.failure = nullptr;
-        job.state = SegmentJob::State::queued;
-        queue_.push_back(&job);
+        job.state = SegmentJob::State::toParse;
+        toParse_.push_back(&job);
     }
-    queued_.notify_one();
+    work_.notify_one();
 }
 
 void SegmentPool::work() {
     SegmentParser parser(level_);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        queued_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        work_.wait(lock, [&] { return stop_ || !toParse_.empty() || !toCode_.empty(); });
         if (stop_) return;
-        SegmentJob& job = *queue_.front();
-        queue_.pop_front();
-        job.state = SegmentJob::State::running;
-        lock.unlock();
-        run(job, parser);
-        lock.lock();
-        job.state = SegmentJob::State::done;
-        done_.notify_all();
+        step(lock, parser);
     }
 }
 
-void SegmentPool::run(SegmentJob& job, SegmentParser& parser) {
-    StreamBits& stream = *job.stream;
+bool SegmentPool::step(std::unique_lock<std::mutex>& lock, SegmentParser& parser) {
+    // Coding first: it is short, and what the segments behind wait for.
+    std::deque<SegmentJob*>& queue = !toCode_.empty() ? toCode_ : toParse_;
+    if (queue.empty()) return false;
+    SegmentJob& job = *queue.front();
+    queue.pop_front();
+    if (job.state == SegmentJob::State::toCode)
+        code(job, lock);
+    else
+        parse(job, parser, lock);
+    return true;
+}
+
+void SegmentPool::parse(SegmentJob& job, SegmentParser& parser,
+                        std::unique_lock<std::mutex>& lock) {
+    job.state = SegmentJob::State::parsing;
+    // Alone, every segment before this one is coded already: the coding
+    // gives the count, and nobody waits for it meanwhile.
+    const uint64_t before = job.index == 0 ? 0 : job.stream->after[job.index - 1];
+    lock.unlock();
     try {
         parser.parse(job.input, job.parsed);
-        // Alone, every segment before this one is coded already, and nobody
-        // waits for this one's count: the coding gives it.
-        const bool alone = workers_.empty();
-        const uint64_t own = alone ? 0 : countCodeBits(job.input, job.parsed);
-        uint64_t before;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            counted_.wait(lock,
-                          [&] { return stream.known == job.index || stream.abandoned || stop_; });
-            if (stream.abandoned || stop_) return;
-            before = job.index == 0 ? 0 : stream.after[job.index - 1];
+        if (alone_) {
+            codeSegment(job.input, job.parsed, before, job.coded);
+            job.codeBits = job.coded.codeBits();
+        } else {
+            job.codeBits = countCodeBits(job.input, job.parsed);
         }
-        if (alone) codeSegment(job.input, job.parsed, before, job.coded);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stream.after[job.index] = before + (alone ? job.coded.codeBits() : own);
-            stream.known++;
-        }
-        counted_.notify_all();
-        if (!alone) codeSegment(job.input, job.parsed, before, job.coded);
     } catch (...) {
-        job.failure = std::current_exception();
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stream.abandoned = true; // its later segments would wait for this count
-        }
-        counted_.notify_all();
+        lock.lock();
+        return failed(job);
     }
+    lock.lock();
+    StreamBits& stream = *job.stream;
+    if (stream.abandoned) {
+        job.state = SegmentJob::State::done;
+        done_.notify_all();
+        return;
+    }
+    job.state = SegmentJob::State::counted;
+    queueCodable(stream);
+}
+
+void SegmentPool::queueCodable(StreamBits& stream) {
+    bool queued = false;
+    while (stream.known < stream.jobs.size()) {
+        SegmentJob& next = *stream.jobs[stream.known];
+        if (next.state != SegmentJob::State::counted) break;
+        next.codeBitsBefore = stream.known == 0 ? 0 : stream.after[stream.known - 1];
+        stream.after[stream.known] = next.codeBitsBefore + next.codeBits;
+        stream.known++;
+        if (alone_) { // coded as it was parsed
+            next.state = SegmentJob::State::done;
+            continue;
+        }
+        next.state = SegmentJob::State::toCode;
+        toCode_.push_back(&next);
+        queued = true;
+    }
+    if (queued) work_.notify_all();
+    done_.notify_all(); // the caller codes too
+}
+
+void SegmentPool::code(SegmentJob& job, std::unique_lock<std::mutex>& lock) {
+    job.state = SegmentJob::State::coding;
+    lock.unlock();
+    try {
+        codeSegment(job.input, job.parsed, job.codeBitsBefore, job.coded);
+    } catch (...) {
+        lock.lock();
+        return failed(job);
+    }
+    lock.lock();
+    job.state = SegmentJob::State::done;
+    done_.notify_all();
+}
+
+void SegmentPool::failed(SegmentJob& job) {
+    job.failure = std::current_exception();
+    job.stream->abandoned = true; // its later segments would wait for this one
+    job.state = SegmentJob::State::done;
+    done_.notify_all();
 }
 
 void SegmentPool::finish(SegmentJob& job) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (job.state == SegmentJob::State::queued) {
-        queue_.erase(std::find(queue_.begin(), queue_.end(), &job));
-        job.state = SegmentJob::State::running;
-        lock.unlock();
-        if (!own_) own_ = std::make_unique<SegmentParser>(level_);
-        run(job, *own_);
-        lock.lock();
-        job.state = SegmentJob::State::done;
+    if (!own_) own_ = std::make_unique<SegmentParser>(level_);
+    while (job.state != SegmentJob::State::done) {
+        // Only work that others have under way is left to wait for.
+        if (!step(lock, *own_)) done_.wait(lock);
     }
-    done_.wait(lock, [&] { return job.state == SegmentJob::State::done; });
     job.state = SegmentJob::State::idle;
     if (job.failure) std::rethrow_exception(std::exchange(job.failure, nullptr));
 }
@@ -102,11 +152,13 @@ void SegmentPool::finish(SegmentJob& job) {
 void SegmentPool::abandon(SegmentJob& job) {
     std::unique_lock<std::mutex> lock(mutex_);
     job.stream->abandoned = true;
-    counted_.notify_all();
-    if (job.state == SegmentJob::State::queued) {
-        queue_.erase(std::find(queue_.begin(), queue_.end(), &job));
-        job.state = SegmentJob::State::done;
+    switch (job.state) {
+    case SegmentJob::State::toParse: drop(toParse_, job); break;
+    case SegmentJob::State::toCode: drop(toCode_, job); break;
+    default: break;
     }
+    if (job.state != SegmentJob::State::parsing && job.state != SegmentJob::State::coding)
+        job.state = SegmentJob::State::done;
     done_.wait(lock, [&] { return job.state == SegmentJob::State::done; });
     job.state = SegmentJob::State::idle;
     job.failure = nullptr;

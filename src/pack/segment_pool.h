@@ -15,12 +15,15 @@
 
 namespace pack {
 
-// The code bits of one stream's segments as their counts come in: a segment
-// is coded once every segment before it has counted.
+struct SegmentJob;
+
+// One stream's segments as their counts of code bits come in: a segment is
+// coded once every segment before it has counted.
 struct StreamBits {
-    std::vector<uint64_t> after; // the stream's code bits at the end of each segment
-    size_t known = 0;            // segments whose count is in, from the first on
-    bool abandoned = false;      // nothing more of it is coded
+    std::vector<SegmentJob*> jobs; // by segment, as submitted
+    std::vector<uint64_t> after;   // the stream's code bits at the end of each segment
+    size_t known = 0;              // segments whose `after` is set, from the first on
+    bool abandoned = false;        // nothing more of it is coded
 };
 
 // One segment's work: its input, and what the pool makes of it.
@@ -32,18 +35,23 @@ struct SegmentJob {
     uint32_t chunks() const { return uint32_t(parsed.chunkTokens.size()); }
 
     // The pool's.
-    enum class State { idle, queued, running, done } state = State::idle;
+    enum class State { idle, toParse, parsing, counted, toCode, coding, done };
+    State state = State::idle;
     StreamBits* stream = nullptr;
     size_t index = 0; // in the stream
+    uint64_t codeBits = 0, codeBitsBefore = 0;
     std::exception_ptr failure;
 };
 
+// Nothing ever waits for a count: a segment parsed before those ahead of it
+// have counted is left counted, and whoever brings in the count it waits
+// for queues it to be coded. So no thread is held up by another's segment,
+// only the caller waits, and only for work that is under way.
 class SegmentPool {
   public:
-    // `threads` in all: the caller, which runs a job when it waits for one
-    // that nobody has taken, and threads - 1 more. A job that is waited for
-    // has every job before it done, so it never waits itself, and one thread
-    // does all the work without ever waiting.
+    // `threads` in all: the caller, which works while it waits for a job,
+    // and threads - 1 more. On one thread the caller does all the work, in
+    // order, and never waits.
     SegmentPool(int level, int threads);
     ~SegmentPool();
     SegmentPool(const SegmentPool&) = delete;
@@ -53,23 +61,29 @@ class SegmentPool {
     // stream added before it. The job and the stream stay in place until the
     // job is finished or abandoned.
     void submit(SegmentJob& job, StreamBits& stream, size_t index);
-    // Waits until the job is done, and rethrows what it failed with. Jobs
-    // are finished in the order they were submitted.
+    // Waits until the job is done, working meanwhile, and rethrows what it
+    // failed with. Jobs are finished in the order they were submitted.
     void finish(SegmentJob& job);
     // Gives the job's stream up, and waits until no thread works on the job.
     void abandon(SegmentJob& job);
 
   private:
     void work();
-    void run(SegmentJob& job, SegmentParser& parser);
+    // Takes a job and does one step of it, coding before parsing; false when
+    // there is none. Called with the lock held, which it lets go meanwhile.
+    bool step(std::unique_lock<std::mutex>& lock, SegmentParser& parser);
+    void parse(SegmentJob& job, SegmentParser& parser, std::unique_lock<std::mutex>& lock);
+    void code(SegmentJob& job, std::unique_lock<std::mutex>& lock);
+    // Queues for coding the segments whose counts before them are all in.
+    void queueCodable(StreamBits& stream);
+    void failed(SegmentJob& job);
 
     const int level_;
+    const bool alone_;
     std::mutex mutex_;
-    // Each waits for one thing, so that a change wakes only who waits for it.
-    std::condition_variable queued_;  // a job to take, or the end
-    std::condition_variable counted_; // a segment's count of code bits
-    std::condition_variable done_;    // a job done
-    std::deque<SegmentJob*> queue_;
+    std::condition_variable work_; // a job to parse or code, or the end
+    std::condition_variable done_; // a job done, or one to code
+    std::deque<SegmentJob*> toParse_, toCode_;
     bool stop_ = false;
     std::unique_ptr<SegmentParser> own_; // the caller's, made when first needed
     std::vector<std::thread> workers_;
