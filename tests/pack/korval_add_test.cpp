@@ -305,6 +305,37 @@ TEST(IgnoredSignal, StaysIgnored) {
     EXPECT_EQ(runProgram(KORVAL_PATH, {"t", p.archive()}, p.t.path()).exitCode, 0);
 }
 
+// SIGKILL leaves the temporary file beside an archive that is packed from
+// its own folder: the next run says so, and packs neither that file nor the
+// archive it replaces.
+TEST(KilledRun, LeftoverIsNamedAndNotPacked) {
+    TempDir t;
+    t.write("src/BIG", prose(4000000, 3));
+    t.write("src/x.exe", text("old"));
+    const std::vector<std::string> paths = {t / "src/x.exe", t / "src"};
+    {
+        Watch created(t / "src", IN_CREATE);
+        TempDir logs;
+        Running r = start(logs, {std::vector<std::string>{"a", "-q"} + slowly + paths});
+        ASSERT_FALSE(created.wait(20000).empty());
+        kill(r.pid, SIGKILL);
+        EXPECT_EQ(describe(finish(r)), "signal Killed");
+    }
+    std::vector<std::string> left = temporaryFiles(t / "src");
+    ASSERT_EQ(left.size(), 1u);
+
+    ProgramRun again =
+        runProgram(KORVAL_PATH, std::vector<std::string>{"a", "-q"} + paths, t.path());
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.err, "korval: warning: " + t / "src/" + left[0] +
+                             ": a temporary file left by a korval a that was cut short; not "
+                             "packed\n");
+    ProgramRun list = runProgram(KORVAL_PATH, {"l", t / "src/x.exe"}, t.path());
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_NE(list.out.find(" BIG\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find(" 1 file\n"), std::string::npos) << list.out;
+}
+
 struct Closing {
     const char* what;
     Output out;
@@ -397,14 +428,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct Limit {
     const char* what;
+    const char* level;
     std::vector<uint64_t> sizes; // of files A, B, ..., sparse
     const char* refused;         // the file named
+    bool fileTooLarge;           // or else the archive
 };
 
 class FourGiB : public testing::TestWithParam<Limit> {};
 
 // Stored, every entry's size is known: an archive that cannot fit is
-// refused before a file is made beside it.
+// refused before a file is made beside it. At every level a file too large
+// to hold is refused so.
 TEST_P(FourGiB, IsRefusedBeforeAnythingIsWritten) {
     TempDir t;
     t.write("stub", Bytes(1000, 'S'));
@@ -416,24 +450,34 @@ TEST_P(FourGiB, IsRefusedBeforeAnythingIsWritten) {
         name[0]++;
     }
     Watch created(t / "arch", IN_CREATE);
-    ProgramRun r =
-        runProgram(KORVAL_PATH,
-                   {"a", "-0", "-q", "--stub", t / "stub", t / "arch/x.exe", t / "src"}, t.path());
+    ProgramRun r = runProgram(
+        KORVAL_PATH,
+        {"a", GetParam().level, "-q", "--stub", t / "stub", t / "arch/x.exe", t / "src"}, t.path());
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "korval: " + t / "src/" + GetParam().refused +
-                         ": the archive would grow past 4 GiB, beyond the 32-bit offsets it can "
-                         "hold\n");
+    const std::string refused = "korval: " + t / "src/" + GetParam().refused;
+    EXPECT_EQ(r.err, GetParam().fileTooLarge
+                         ? refused + ": is 4 GiB or larger, more than an archive can hold\n" +
+                               "korval: " + t / "arch/x.exe" +
+                               " not written: 1 path cannot be stored\n"
+                         : refused + ": the archive would grow past 4 GiB, beyond the 32-bit "
+                                     "offsets it can hold\n");
     EXPECT_EQ(created.wait(0), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, FourGiB,
     // The stub takes 1,000 bytes; the directory of two files in the root 24.
-    testing::Values(Limit{"one_file_of_4_GiB_less_a_byte", {0xFFFFFFFFull}, "A"},
-                    Limit{"a_file_that_starts_past_4_GiB", {2500000000ull, 2000000000ull, 0}, "C"},
-                    Limit{"the_trailer_one_byte_past_4_GiB",
-                          {1000, (1ull << 32) - 1000 - 24 - (8 + 1000) - 8 - 4 + 1},
-                          "B"}),
+    testing::Values(
+        Limit{"one_file_of_4_GiB_less_a_byte", "-0", {0xFFFFFFFFull}, "A", false},
+        Limit{"a_file_that_starts_past_4_GiB", "-0", {2500000000ull, 2000000000ull, 0}, "C", false},
+        Limit{"the_trailer_one_byte_past_4_GiB",
+              "-0",
+              {1000, (1ull << 32) - 1000 - 24 - (8 + 1000) - 8 - 4 + 1},
+              "B",
+              false},
+        Limit{"a_file_of_4_GiB_stored", "-0", {1ull << 32}, "A", true},
+        Limit{"a_file_of_4_GiB_packed_fastest", "-1", {1ull << 32}, "A", true},
+        Limit{"a_file_of_4_GiB_packed_smallest", "-9", {10, 1ull << 32}, "B", true}),
     [](const testing::TestParamInfo<Limit>& i) { return std::string(i.param.what); });
 
 } // namespace
