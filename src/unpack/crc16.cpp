@@ -18,9 +18,8 @@ constexpr uint16_t tableEntry(uint16_t i) {
 }
 
 #ifndef KORVAL_DOS16
-uint16_t crcBytes(const Crc16Table& table, uint16_t crc, BufferView buffer, uint32_t p,
-                  uint32_t end) {
-    for (; p < end; p++) crc = crc16Byte(table, crc, buffer[uint16_t(p)]);
+uint16_t crcBytes(const Crc16Table& table, uint16_t crc, const uint8_t* b, size_t n) {
+    for (size_t p = 0; p < n; p++) crc = crc16Byte(table, crc, b[p]);
     return crc;
 }
 #endif
@@ -62,8 +61,8 @@ __attribute__((target("pclmul,sse2"))) inline __m128i load128(const uint8_t* b) 
 // Folds the 16-byte blocks from b[p] on into x, the remainder of the bytes
 // before, and ends with the table. The remainder stands for the bytes so far:
 // their CRC is the CRC of its 16 bytes.
-__attribute__((target("pclmul,sse2"))) uint16_t
-finishClmul(const Crc16Table& table, __m128i x, const uint8_t* b, uint32_t p, uint32_t n) {
+__attribute__((target("pclmul,sse2"))) uint16_t finishClmul(const Crc16Table& table, __m128i x,
+                                                            const uint8_t* b, size_t p, size_t n) {
     const __m128i k128 = _mm_set_epi64x(int64_t(foldHigh(128)), int64_t(foldLow(128)));
     for (; n - p >= 16; p += 16) x = fold(x, k128, load128(b + p));
     alignas(16) uint8_t rest[16];
@@ -76,13 +75,13 @@ finishClmul(const Crc16Table& table, __m128i x, const uint8_t* b, uint32_t p, ui
 
 // 64 bytes a step in four 128-bit remainders, then folded into one; n >= 64.
 __attribute__((target("pclmul,sse2"))) uint16_t crcClmul(const Crc16Table& table, uint16_t crc,
-                                                         const uint8_t* b, uint32_t n) {
+                                                         const uint8_t* b, size_t n) {
     const __m128i k512 = _mm_set_epi64x(int64_t(foldHigh(512)), int64_t(foldLow(512)));
     const __m128i k128 = _mm_set_epi64x(int64_t(foldHigh(128)), int64_t(foldLow(128)));
     // The register's starting value acts as if XOR-ed into the first two bytes.
     __m128i x0 = _mm_xor_si128(load128(b), _mm_cvtsi32_si128(crc));
     __m128i x1 = load128(b + 16), x2 = load128(b + 32), x3 = load128(b + 48);
-    uint32_t p = 64;
+    size_t p = 64;
     for (; n - p >= 64; p += 64) {
         x0 = fold(x0, k512, load128(b + p));
         x1 = fold(x1, k512, load128(b + p + 16));
@@ -108,7 +107,7 @@ KORVAL_VPCLMUL_TARGET inline __m256i load256(const uint8_t* b) {
 // four of them, which are then folded into one and its halves into one
 // 128-bit remainder; n >= 128.
 KORVAL_VPCLMUL_TARGET uint16_t crcVpclmul(const Crc16Table& table, uint16_t crc, const uint8_t* b,
-                                          uint32_t n) {
+                                          size_t n) {
     const __m256i k1024 = _mm256_set_epi64x(int64_t(foldHigh(1024)), int64_t(foldLow(1024)),
                                             int64_t(foldHigh(1024)), int64_t(foldLow(1024)));
     const __m256i k256 = _mm256_set_epi64x(int64_t(foldHigh(256)), int64_t(foldLow(256)),
@@ -116,7 +115,7 @@ KORVAL_VPCLMUL_TARGET uint16_t crcVpclmul(const Crc16Table& table, uint16_t crc,
     const __m128i k128 = _mm_set_epi64x(int64_t(foldHigh(128)), int64_t(foldLow(128)));
     __m256i y0 = _mm256_xor_si256(load256(b), _mm256_set_epi64x(0, 0, 0, crc));
     __m256i y1 = load256(b + 32), y2 = load256(b + 64), y3 = load256(b + 96);
-    uint32_t p = 128;
+    size_t p = 128;
     for (; n - p >= 128; p += 128) {
         y0 = fold256(y0, k1024, load256(b + p));
         y1 = fold256(y1, k1024, load256(b + p + 32));
@@ -172,19 +171,22 @@ uint16_t crc16Update(const Crc16Table& table, uint16_t crc, BufferView buffer, u
     return uint16_t(dx);
 }
 #else
-uint16_t crc16Update(const Crc16Table& table, uint16_t crc, BufferView buffer, uint16_t pos,
-                     uint16_t count) {
+uint16_t crc16Memory(const Crc16Table& table, uint16_t crc, const uint8_t* bytes, size_t count) {
 #if KORVAL_CLMUL
     CrcLoop loop = crcLoopChoice;
     if (loop == CrcLoop::best)
         loop = crcLoopRuns(CrcLoop::vpclmul) ? CrcLoop::vpclmul
                : crcLoopRuns(CrcLoop::clmul) ? CrcLoop::clmul
                                              : CrcLoop::table;
-    if (loop == CrcLoop::vpclmul && count >= 128)
-        return crcVpclmul(table, crc, &buffer[pos], count);
-    if (loop != CrcLoop::table && count >= 64) return crcClmul(table, crc, &buffer[pos], count);
+    if (loop == CrcLoop::vpclmul && count >= 128) return crcVpclmul(table, crc, bytes, count);
+    if (loop != CrcLoop::table && count >= 64) return crcClmul(table, crc, bytes, count);
 #endif
-    return crcBytes(table, crc, buffer, pos, uint32_t(pos) + count);
+    return crcBytes(table, crc, bytes, count);
+}
+
+uint16_t crc16Update(const Crc16Table& table, uint16_t crc, BufferView buffer, uint16_t pos,
+                     uint16_t count) {
+    return crc16Memory(table, crc, &buffer[pos], count);
 }
 
 bool crcLoopRuns(CrcLoop loop) {

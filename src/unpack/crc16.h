@@ -1,5 +1,6 @@
 // CRC-16/ARC: reflected polynomial 0xA001, initial value 0, no final inversion.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include "dos/buffer_view.h"
@@ -32,6 +33,9 @@ inline CrcLoop crcLoopChoice = CrcLoop::best;
 
 // Whether this processor runs that build.
 bool crcLoopRuns(CrcLoop loop);
+
+// crc16Update over plain memory of any length, by the same builds.
+uint16_t crc16Memory(const Crc16Table& table, uint16_t crc, const uint8_t* bytes, size_t count);
 #endif
 
 } // namespace unpack
