@@ -29,7 +29,7 @@ using format::shortLengthCodes;
 // Costs in bits: code bits plus eight for every data byte. The stream's size
 // is ceil((2 + total) / 8) bytes, so the cheapest parse in these units is the
 // shortest stream.
-inline int offsetCost(int distance) { return offsetCodes[offsetHigh(distance)].count + 8; }
+constexpr int offsetCost(int distance) { return offsetCodes[offsetHigh(distance)].count + 8; }
 const int literalCost = literalCode.count + 8;
 const int length2Cost = length2Code.count + 8;
 inline int runCost(int length) { return literalRunCode.count + format::runCountBits + 8 * length; }
@@ -48,13 +48,28 @@ const int chunkEndCost = format::chunkEndBits;
 // 1,024, 2,048 and 4,096. Within a class every length from 9 up costs the
 // same, which is what the parsers exploit.
 const int distanceClasses = 5;
-const int classLimit[distanceClasses] = {256, 512, 1024, 2048, 4096};
-inline int distanceClass(int distance) {
+inline constexpr int classLimit[distanceClasses] = {256, 512, 1024, 2048, 4096};
+constexpr int distanceClass(int distance) {
     return distance <= 256    ? 0
            : distance <= 512  ? 1
            : distance <= 1024 ? 2
            : distance <= 2048 ? 3
                               : 4;
 }
+
+// The classes as the offset codes give them: every distance costs what its
+// class's limit costs, each class more than the one before, the last
+// reaching the farthest distance.
+constexpr bool classesFollowTheOffsetCodes() {
+    for (int d = 1; d <= maxDistance; d++) {
+        int c = distanceClass(d);
+        if (d > classLimit[c] || (c > 0 && d <= classLimit[c - 1])) return false;
+        if (offsetCost(d) != offsetCost(classLimit[c])) return false;
+    }
+    for (int c = 1; c < distanceClasses; c++)
+        if (offsetCost(classLimit[c]) <= offsetCost(classLimit[c - 1])) return false;
+    return classLimit[distanceClasses - 1] == maxDistance;
+}
+static_assert(classesFollowTheOffsetCodes());
 
 } // namespace pack
