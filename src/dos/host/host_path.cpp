@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdint>
 
+#include "format/names.h"
+
 namespace {
 
 bool isSeparator(unsigned char c) { return c == '\\' || c == '/'; }
@@ -45,8 +47,7 @@ std::string asciiLowerCase(std::string name) {
 }
 
 std::string dosUpperCase(std::string name) {
-    for (char& c : name)
-        if (uint8_t(c) >= 0x61) c = char(uint8_t(c) - 0x20);
+    for (char& c : name) c = char(format::upcase(uint8_t(c)));
     return name;
 }
 
