@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "format/buffer_policy.h"
 #include "pack/pack_test_support.h"
 #include "support/test_archive.h"
 #include "support/test_stream.h"
@@ -17,6 +18,7 @@
 namespace {
 
 using namespace testarchive;
+using packtest::concat;
 using packtest::prose;
 using packtest::randomBytes;
 
@@ -34,11 +36,6 @@ Bytes faults(uint8_t readCall, uint16_t readMoves, uint8_t writeCall, uint16_t w
             writeCall, uint8_t(writeMoves >> 8), uint8_t(writeMoves)};
 }
 const uint16_t fails = 0xFFFF;
-
-Bytes cat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 void put(const std::filesystem::path& dir, const std::string& name, const Bytes& bytes) {
     std::filesystem::create_directories(dir);
@@ -63,7 +60,7 @@ Bytes sharing(Bytes program, const std::string& name, const std::string& like) {
 
 // The command-tail bytes of fuzz_extract: a length byte, then the text.
 Bytes tail(const std::string& text) {
-    return cat({uint8_t(text.size())}, Bytes(text.begin(), text.end()));
+    return concat({{uint8_t(text.size())}, Bytes(text.begin(), text.end())});
 }
 
 } // namespace
@@ -76,27 +73,27 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = argv[1];
     // Incompressible bytes give a stream longer than the input buffer, which
     // is refilled; text in smaller chunks passes the flush mark several times.
-    const Bytes refilled = packedInChunks(randomBytes(100000, 1), 16384);
+    const Bytes refilled = packedInChunks(randomBytes(100000, 1), int(format::maxChunkOutput));
     const Bytes flushed = packedInChunks(prose(200000, 2), 12288);
     const Bytes stored150k = stored(randomBytes(150000, 3));
 
     const std::filesystem::path unpack = dir / "unpack";
-    const Bytes plain = cat({0}, faults(0, 0, 0, 0));
-    put(unpack, "packed_refilled", cat(plain, refilled));
-    put(unpack, "packed_flushed", cat(plain, flushed));
-    put(unpack, "stored_in_pieces", cat(plain, stored150k));
-    put(unpack, "refill_fails", cat(cat({0}, faults(4, fails, 0, 0)), refilled));
-    put(unpack, "flush_comes_short", cat(cat({0}, faults(0, 0, 2, 1000)), flushed));
-    put(unpack, "copy_comes_short", cat(cat({1}, faults(3, 5, 0, 0)), refilled));
+    const Bytes plain = concat({{0}, faults(0, 0, 0, 0)});
+    put(unpack, "packed_refilled", concat({plain, refilled}));
+    put(unpack, "packed_flushed", concat({plain, flushed}));
+    put(unpack, "stored_in_pieces", concat({plain, stored150k}));
+    put(unpack, "refill_fails", concat({{0}, faults(4, fails, 0, 0), refilled}));
+    put(unpack, "flush_comes_short", concat({{0}, faults(0, 0, 2, 1000), flushed}));
+    put(unpack, "copy_comes_short", concat({{1}, faults(3, 5, 0, 0), refilled}));
 
     const std::filesystem::path extract = dir / "extract";
     const Bytes program =
         archive(Bytes(600, 0x90), {{"", {{"STORED.BIN", stored150k}, {"EMPTY", stored({})}}},
                                    {"SUB\\", {{"RANDOM.BIN", refilled}, {"TEXT.TXT", flushed}}}});
-    put(extract, "multi_file", cat(cat(faults(0, 0, 0, 0), tail("OUT -r")), program));
-    put(extract, "multi_file_write_fails", cat(cat(faults(0, 0, 5, fails), tail("OUT")), program));
+    put(extract, "multi_file", concat({faults(0, 0, 0, 0), tail("OUT -r"), program}));
+    put(extract, "multi_file_write_fails", concat({faults(0, 0, 5, fails), tail("OUT"), program}));
     put(extract, "multi_file_copied_stop_on_error",
-        cat(cat(faults(7, 100, 0, 0), tail("OUT SUB\\*.* -c -e")), program));
+        concat({faults(7, 100, 0, 0), tail("OUT SUB\\*.* -c -e"), program}));
 
     // korval's reading beside the extractor's: several kinds of files, two
     // records of one entry, and names that would reach a terminal raw.
@@ -115,8 +112,8 @@ int main(int argc, char** argv) {
 
     // Several chunks of the largest size, and segments parsed on threads.
     const std::filesystem::path roundtrip = dir / "roundtrip";
-    put(roundtrip, "prose_level9_three_chunks", cat({8, 0x3F, 0xFF, 0}, prose(40000, 5)));
+    put(roundtrip, "prose_level9_three_chunks", concat({{8, 0x3F, 0xFF, 0}, prose(40000, 5)}));
     put(roundtrip, "random_level4_chunk512_three_threads",
-        cat({3, 0x01, 0xFF, 2}, randomBytes(30000, 6)));
+        concat({{3, 0x01, 0xFF, 2}, randomBytes(30000, 6)}));
     return 0;
 }

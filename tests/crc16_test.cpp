@@ -3,6 +3,7 @@
 #include <iterator>
 #include <vector>
 
+#include "support/test_data.h"
 #include "unpack/crc16.h"
 
 namespace {
@@ -32,9 +33,7 @@ namespace {
 TEST(Crc16, AnyPieceEqualsTheByteByByteValueOnEveryBuild) {
     Crc16Table t;
     buildCrc16Table(t);
-    static uint8_t buffer[65536];
-    uint32_t seed = 12345;
-    for (auto& b : buffer) b = uint8_t((seed = seed * 1103515245 + 12345) >> 16);
+    testdata::Bytes buffer = testdata::randomBytes(65536, 12345);
     struct Piece {
         uint16_t pos, count, crc;
     } pieces[] = {{0, 63, 0},    {1, 64, 0x1111},        {3, 65, 0xFFFF},
@@ -52,7 +51,7 @@ TEST(Crc16, AnyPieceEqualsTheByteByByteValueOnEveryBuild) {
             uint16_t ref = p.crc;
             for (uint32_t i = 0; i < p.count; i++)
                 ref = crc16Byte(t, ref, buffer[uint16_t(p.pos + i)]);
-            EXPECT_EQ(crc16Update(t, p.crc, {buffer}, p.pos, p.count), ref)
+            EXPECT_EQ(crc16Update(t, p.crc, {buffer.data()}, p.pos, p.count), ref)
                 << "build " << int(loop) << ": " << p.pos << "+" << p.count;
         }
     }

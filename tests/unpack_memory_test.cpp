@@ -8,6 +8,7 @@
 #include "format/packed_header.h"
 #include "support/scripted_dos.h"
 #include "support/test_archive.h"
+#include "support/test_data.h"
 #include "support/test_stream.h"
 #include "unpack/unpack_file.h"
 #include "unpack/unpack_memory.h"
@@ -79,12 +80,9 @@ Outcome throughMemory(const Bytes& entry, int failingRead, int failingWrite) {
 // 150,000 bytes that compress a little, in chunks of 12,288: a stream that
 // takes a refill, and flushes at several chunk ends.
 Bytes sample() {
-    Bytes b(150000);
-    uint32_t x = 1;
-    for (size_t i = 0; i < b.size(); i++) {
-        x = x * 1103515245 + 12345;
-        b[i] = i % 64 < 48 ? uint8_t(x >> 16) : uint8_t(i % 7);
-    }
+    Bytes b = testdata::randomBytes(150000, 1);
+    for (size_t i = 0; i < b.size(); i++)
+        if (i % 64 >= 48) b[i] = uint8_t(i % 7);
     return b;
 }
 
