@@ -60,6 +60,28 @@ TEST(Offsets, TheWholeFileStaysWithin32Bits) {
     EXPECT_THROW(pack::checkOffsets(1000, 100, {room + 4, 0}, files), pack::Error);
 }
 
+// Behind 1 MiB of stub and directory, entries of 1 MiB: entry i begins at
+// (i + 1) MiB. 4,094 fit with the trailer, the 4,095th leaves it no room,
+// and the 4,096th would begin at 4 GiB exactly.
+TEST(Offsets, ManyEntriesNameTheFileThatCrossesTheLimit) {
+    const uint64_t mib = uint64_t(1) << 20;
+    struct Case {
+        size_t entries;
+        std::string crossing; // empty when all fit
+    } cases[] = {{4094, ""}, {4095, "host/F4094"}, {50000, "host/F4095"}};
+    for (const Case& c : cases) {
+        std::vector<pack::InputFile> files;
+        for (size_t i = 0; i < c.entries; i++) files.push_back(file("", "F" + std::to_string(i)));
+        try {
+            pack::checkOffsets(mib - 100, 100, std::vector<uint64_t>(c.entries, mib), files);
+            EXPECT_EQ(c.crossing, "") << c.entries;
+        } catch (const pack::Error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.crossing + ":", 0), 0u)
+                << c.entries << ": " << e.what();
+        }
+    }
+}
+
 struct Written {
     Bytes bytes;
     std::vector<int> methods;
