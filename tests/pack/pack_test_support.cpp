@@ -1,11 +1,14 @@
 #include "pack_test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
+
+#include "pack/archive_format.h"
 
 namespace packtest {
 
@@ -32,6 +35,59 @@ Decoded decode(const Bytes& stream) {
     };
     d.stream = unpack::unpackMemory(stream.data(), uint32_t(stream.size()), buffers, keep);
     return d;
+}
+
+namespace {
+
+void putLittle(Bytes& b, size_t at, uint64_t v, int width) {
+    for (int i = 0; i < width; i++) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+} // namespace
+
+Bytes mzStub(const std::string& marker, size_t declared) {
+    Bytes b(32 + marker.size(), 0);
+    b[0] = 'M';
+    b[1] = 'Z';
+    std::copy(marker.begin(), marker.end(), b.begin() + 32);
+    size_t image = declared != 0 ? declared : b.size();
+    putLittle(b, 2, image % 512, 2);
+    putLittle(b, 4, (image + 511) / 512, 2);
+    putLittle(b, 8, 2, 2); // header paragraphs
+    return b;
+}
+
+Bytes elfStub(const std::string& marker) {
+    Bytes b(64 + 56 + marker.size(), 0);
+    const char ident[] = "\x7F"
+                         "ELF\x02\x01\x01";
+    std::copy(ident, ident + 7, b.begin());
+    putLittle(b, 16, 2, 2);    // an executable
+    putLittle(b, 18, 0x3E, 2); // x86-64
+    putLittle(b, 20, 1, 4);
+    putLittle(b, 24, 0x400000 + 120, 8); // entry
+    putLittle(b, 32, 64, 8);             // program headers
+    putLittle(b, 52, 64, 2);
+    putLittle(b, 54, 56, 2);
+    putLittle(b, 56, 1, 2);
+    std::copy(marker.begin(), marker.end(), b.begin() + 64 + 56);
+    putLittle(b, 64, 1, 4); // loadable
+    putLittle(b, 68, 5, 4);
+    putLittle(b, 80, 0x400000, 8);
+    putLittle(b, 88, 0x400000, 8);
+    putLittle(b, 96, b.size(), 8);
+    putLittle(b, 104, b.size(), 8);
+    putLittle(b, 112, 0x1000, 8);
+    return b;
+}
+
+Bytes emptyArchive(const std::string& marker) {
+    Bytes b = elfStub(marker);
+    const uint32_t stub = uint32_t(b.size());
+    Bytes dir = pack::archiveDirectory({}, {});
+    b.insert(b.end(), dir.begin(), dir.end());
+    pack::put32(b, stub);
+    return b;
 }
 
 Bytes readFile(const std::string& path) {

@@ -31,6 +31,14 @@ using testdata::randomBytes;
 using testdata::repeat;
 using testdata::text;
 
+// The smallest programs that korval takes as stubs, ending in `marker`: an
+// MZ header whose load image is the whole file (or `declared` bytes), and a
+// 64-bit ELF executable whose one segment loads the whole file.
+Bytes mzStub(const std::string& marker, size_t declared = 0);
+Bytes elfStub(const std::string& marker);
+// An archive without files behind elfStub(marker): one that korval a replaces.
+Bytes emptyArchive(const std::string& marker);
+
 Bytes readFile(const std::string& path);
 
 } // namespace packtest
