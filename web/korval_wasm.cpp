@@ -145,7 +145,8 @@ struct Inputs {
 Inputs scan(bool dos, bool leaveOut) {
     pack::InputScan s = pack::scanInputs(inputPaths, dos, "");
     Inputs in;
-    in.problems = s.problems;
+    in.problems = s.unstorable;
+    in.problems.insert(in.problems.end(), s.problems.begin(), s.problems.end());
     for (const pack::StoredNameProblem& p : pack::findStoredNameProblems(s.files)) {
         in.problems.push_back(p.text);
         in.leftOut.push_back(s.files[p.file].dirName + s.files[p.file].name);

@@ -1,6 +1,7 @@
 #include "pack/input_files.h"
 
 #include <dirent.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -23,8 +24,20 @@ namespace {
 
 const uint64_t maxFileSize = 0xFFFFFFFFull; // unpackedSize is 32 bits
 
+std::string joined(const std::vector<std::string>& parts) {
+    std::string s;
+    for (const std::string& p : parts) s += (s.empty() ? "" : "/") + p;
+    return s;
+}
+
+std::string baseName(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 struct Scanner {
-    bool dos;
+    const ScanOptions& options;
     struct stat skip;
     bool haveSkip;
     InputScan out;
@@ -53,8 +66,8 @@ struct Scanner {
     }
 
     bool nameFits(const std::string& path, const std::string& name) {
-        std::string p = componentProblem(name, dos);
-        if (!p.empty()) problem(path, "the name \"" + name + "\" " + p);
+        std::string p = componentProblem(name, options.dos);
+        if (!p.empty()) out.unstorable.push_back(path + ": the name \"" + name + "\" " + p);
         return p.empty();
     }
 
@@ -86,12 +99,18 @@ struct Scanner {
         open.pop_back();
     }
 
+    // An excluded path is not even looked at: what lies below it cannot stop
+    // the scan. A PATH argument without stored parts is a directory whose
+    // contents go to the root, or a file stored under its own name.
     void visit(const std::string& path, std::vector<std::string>& parts) {
+        if (!parts.empty() && excluded(options.excludes, joined(parts))) return;
         struct stat st;
         if (stat(path.c_str(), &st) != 0) return problem(path, std::strerror(errno));
         if (S_ISDIR(st.st_mode)) return directory(path, st, parts);
         if (!S_ISREG(st.st_mode)) return problem(path, "is not a regular file or a directory");
-        file(path, st, parts);
+        if (!parts.empty()) return file(path, st, parts);
+        std::vector<std::string> own = {baseName(path)};
+        if (!excluded(options.excludes, own[0])) file(path, st, own);
     }
 };
 
@@ -103,35 +122,69 @@ bool treeOrder(const std::string& a, const std::string& b) {
                                         [&](char x, char y) { return key(x) < key(y); });
 }
 
+std::string within(const std::string& base, const std::string& path) {
+    if (base.empty() || (!path.empty() && path[0] == '/')) return path;
+    return base + (base.back() == '/' ? "" : "/") + path;
+}
+
 } // namespace
 
-InputScan scanInputs(const std::vector<std::string>& paths, bool dos, const std::string& skip) {
-    Scanner s{dos, {}, false, {}, {}};
-    s.haveSkip = !skip.empty() && stat(skip.c_str(), &s.skip) == 0;
-    for (const std::string& path : paths) {
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) {
-            s.problem(path, std::strerror(errno));
-            continue;
-        }
-        std::vector<std::string> parts;
-        if (S_ISDIR(st.st_mode)) {
-            s.directory(path, st, parts);
-            continue;
-        }
-        std::string base = path;
-        while (base.size() > 1 && base.back() == '/') base.pop_back();
-        size_t slash = base.rfind('/');
-        if (slash != std::string::npos) base = base.substr(slash + 1);
-        parts.push_back(base);
-        s.visit(path, parts);
+InputPath argumentPath(const std::string& path, const std::string& base) {
+    return {within(base, path), {}};
+}
+
+InputPath listedPath(const std::string& path, const std::string& base) {
+    InputPath p = {within(base, path), {}};
+    size_t from = 0;
+    while (from <= path.size()) {
+        size_t slash = std::min(path.find('/', from), path.size());
+        std::string part = path.substr(from, slash - from);
+        if (!part.empty() && part != ".") p.storedAs.push_back(part);
+        from = slash + 1;
     }
-    std::stable_sort(s.out.files.begin(), s.out.files.end(),
-                     [](const InputFile& a, const InputFile& b) {
-                         if (a.dirName != b.dirName) return treeOrder(a.dirName, b.dirName);
-                         return a.name < b.name;
-                     });
+    return p;
+}
+
+bool excluded(const std::vector<std::string>& patterns, const std::string& path) {
+    for (const std::string& pattern : patterns)
+        for (size_t from = 0;; from++) {
+            if (fnmatch(pattern.c_str(), path.c_str() + from, FNM_PATHNAME) == 0) return true;
+            from = path.find('/', from);
+            if (from == std::string::npos) break;
+        }
+    return false;
+}
+
+void sortStored(std::vector<InputFile>& files) {
+    std::stable_sort(files.begin(), files.end(), [](const InputFile& a, const InputFile& b) {
+        if (a.dirName != b.dirName) return treeOrder(a.dirName, b.dirName);
+        return a.name < b.name;
+    });
+}
+
+InputScan scanInputs(const std::vector<InputPath>& paths, const ScanOptions& options) {
+    Scanner s{options, {}, false, {}, {}};
+    s.haveSkip = !options.skip.empty() && stat(options.skip.c_str(), &s.skip) == 0;
+    for (const InputPath& path : paths) {
+        std::vector<std::string> parts = path.storedAs;
+        // The levels above the last are not entered as directories of the
+        // scan: their names are checked here.
+        bool fits = true;
+        for (size_t i = 0; i + 1 < parts.size(); i++)
+            fits = s.nameFits(path.hostPath, parts[i]) && fits;
+        if (fits) s.visit(path.hostPath, parts);
+    }
+    sortStored(s.out.files);
     return s.out;
+}
+
+InputScan scanInputs(const std::vector<std::string>& paths, bool dos, const std::string& skip) {
+    std::vector<InputPath> inputs;
+    for (const std::string& p : paths) inputs.push_back(argumentPath(p, ""));
+    ScanOptions options;
+    options.dos = dos;
+    options.skip = skip;
+    return scanInputs(inputs, options);
 }
 
 std::vector<StoredNameProblem> findStoredNameProblems(const std::vector<InputFile>& files) {

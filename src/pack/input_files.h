@@ -1,5 +1,5 @@
-// The files that `korval a` takes from its PATH arguments, with their stored
-// names, and the reasons it refuses any of them.
+// The files that `korval a` takes from its PATH arguments and lists, with
+// their stored names, and the reasons it refuses any of them.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -9,12 +9,46 @@ struct stat;
 
 namespace pack {
 
+// A packed entry, header and data, copied as it is from an archive instead
+// of packing a file: how korval u, d and restub keep what they do not change.
+struct KeptEntry {
+    uint64_t offset = 0; // in the archive
+    uint64_t size = 0;   // 0: none, the file is packed
+    int method = 0;
+};
+
 struct InputFile {
-    std::string hostPath; // to open
-    std::string dirName;  // stored: "" for the root, else "A\" or "A\B\"
-    std::string name;     // stored
-    uint64_t size;
+    std::string hostPath;   // to open: the file, or the archive that holds `kept`
+    std::string dirName;    // stored: "" for the root, else "A\" or "A\B\"
+    std::string name;       // stored
+    uint64_t size;          // unpacked
     int64_t changeTime = 0; // as changeTimeOf gives it when the file was listed
+    KeptEntry kept = {};
+};
+
+// A path to pack and where it goes: a directory contributes its contents
+// below `storedAs`, a file is stored as `storedAs`. Both are host names,
+// upper-cased only when stored.
+struct InputPath {
+    std::string hostPath;
+    std::vector<std::string> storedAs;
+};
+
+// A PATH argument, relative to `base` (the current directory when empty): a
+// directory's contents go to the root, a file under its own name.
+InputPath argumentPath(const std::string& path, const std::string& base);
+// A path from a list, relative to `base`, is stored under the path as
+// written, so that a list made by find keeps its tree. "." levels and
+// repeated slashes are dropped.
+InputPath listedPath(const std::string& path, const std::string& base);
+
+struct ScanOptions {
+    bool dos = false; // DOS names only
+    std::string skip; // a file to leave out (the archive being replaced), or ""
+    // Shell patterns (fnmatch) of files and directories to leave out, each
+    // matched against the stored host path ("docs/old/notes.txt") and every
+    // trailing part of it that begins a level ("old/notes.txt", "notes.txt").
+    std::vector<std::string> excludes;
 };
 
 // A file's change time in nanoseconds.
@@ -22,16 +56,26 @@ int64_t changeTimeOf(const struct stat& st);
 
 struct InputScan {
     std::vector<InputFile> files;
-    std::vector<std::string> problems; // each names the offending path
+    // Names the extractor could not give back: the file, or the directory
+    // with all below it, is not in `files`. Each names the offending path.
+    std::vector<std::string> unstorable;
+    // Paths that cannot be read or are no file at all.
+    std::vector<std::string> problems;
     // Temporary files that an interrupted `korval a` left behind: not packed.
     std::vector<std::string> leftovers;
 };
 
-// A directory PATH contributes its contents, recursively; a file PATH is
-// stored under its own name in the root. `skip` names a file to leave out
-// (the archive being replaced), or is empty. Temporary files of korval a
-// are left out too.
+// Temporary files of korval a are left out.
+InputScan scanInputs(const std::vector<InputPath>& paths, const ScanOptions& options);
+// PATH arguments alone.
 InputScan scanInputs(const std::vector<std::string>& paths, bool dos, const std::string& skip);
+
+// Stored order, as the scan leaves its files: the root first, each
+// directory's files before its subdirectories, names in byte order.
+void sortStored(std::vector<InputFile>& files);
+
+// Whether an exclusion pattern takes the stored host path `path`.
+bool excluded(const std::vector<std::string>& patterns, const std::string& path);
 
 // The problems of a list of files with stored names: names too long, two
 // files stored under one name, a file stored where a directory is. Each

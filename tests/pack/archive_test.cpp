@@ -348,10 +348,108 @@ TEST(Scan, NamesEachPathItCannotStoreOnce) {
     ASSERT_EQ(mkfifo((t / "in/fifo").c_str(), 0600), 0);
     ASSERT_EQ(symlink("..", (t / "in/ok/loop").c_str()), 0);
     pack::InputScan s = pack::scanInputs({t / "in", t / "missing"}, false, "");
-    std::string all = testing::PrintToString(s.problems);
-    EXPECT_EQ(s.problems.size(), 5u) << all;
-    for (const char* p : {"in/bad dir", "in/ok/c|d", "in/fifo", "in/ok/loop", "missing"})
-        EXPECT_NE(all.find(p), std::string::npos) << p << " in " << all;
+    // Names apart from the rest: those may be left out, the rest may not.
+    std::string names = testing::PrintToString(s.unstorable);
+    std::string rest = testing::PrintToString(s.problems);
+    EXPECT_EQ(s.unstorable.size(), 2u) << names;
+    EXPECT_EQ(s.problems.size(), 3u) << rest;
+    for (const char* p : {"in/bad dir", "in/ok/c|d"})
+        EXPECT_NE(names.find(p), std::string::npos) << p << " in " << names;
+    for (const char* p : {"in/fifo", "in/ok/loop", "missing"})
+        EXPECT_NE(rest.find(p), std::string::npos) << p << " in " << rest;
+}
+
+struct ExcludeCase {
+    std::vector<std::string> patterns;
+    std::vector<std::string> stored;
+};
+
+class Exclusions : public testing::TestWithParam<ExcludeCase> {};
+
+TEST_P(Exclusions, LeaveOutWhatTheirPatternsMatchAtAnyLevel) {
+    TempDir t;
+    for (const char* n : {"in/readme.txt", "in/docs/a.txt", "in/docs/a.bak", "in/docs/old/n.txt",
+                          "in/old/top.txt", "in/src/x.o"})
+        t.write(n, {});
+    pack::ScanOptions o;
+    o.excludes = GetParam().patterns;
+    pack::InputScan s = pack::scanInputs({pack::argumentPath(t / "in", "")}, o);
+    EXPECT_TRUE(s.problems.empty());
+    EXPECT_EQ(storedPaths(s), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scan, Exclusions,
+    testing::Values(
+        ExcludeCase{{},
+                    {"README.TXT", "DOCS\\A.BAK", "DOCS\\A.TXT", "DOCS\\OLD\\N.TXT", "OLD\\TOP.TXT",
+                     "SRC\\X.O"}},
+        ExcludeCase{{"*.bak"},
+                    {"README.TXT", "DOCS\\A.TXT", "DOCS\\OLD\\N.TXT", "OLD\\TOP.TXT", "SRC\\X.O"}},
+        // A directory with all below it, wherever it lies.
+        ExcludeCase{{"old"}, {"README.TXT", "DOCS\\A.BAK", "DOCS\\A.TXT", "SRC\\X.O"}},
+        ExcludeCase{{"docs/old"},
+                    {"README.TXT", "DOCS\\A.BAK", "DOCS\\A.TXT", "OLD\\TOP.TXT", "SRC\\X.O"}},
+        // '*' does not reach across a level.
+        ExcludeCase{{"docs/*.txt"},
+                    {"README.TXT", "DOCS\\A.BAK", "DOCS\\OLD\\N.TXT", "OLD\\TOP.TXT", "SRC\\X.O"}},
+        ExcludeCase{{"*.txt", "*.o"}, {"DOCS\\A.BAK"}},
+        // Host names as they are: case counts.
+        ExcludeCase{{"X.O", "README.*"},
+                    {"README.TXT", "DOCS\\A.BAK", "DOCS\\A.TXT", "DOCS\\OLD\\N.TXT", "OLD\\TOP.TXT",
+                     "SRC\\X.O"}}));
+
+TEST(Scan, LooksNotEvenAtWhatIsExcluded) {
+    TempDir t;
+    t.write("in/a", {});
+    ASSERT_EQ(mkfifo((t / "in/pipe").c_str(), 0600), 0);
+    t.write("in/bad name", {});
+    pack::ScanOptions o;
+    o.excludes = {"pipe", "* *"};
+    pack::InputScan s = pack::scanInputs({pack::argumentPath("in", t.path())}, o);
+    EXPECT_TRUE(s.problems.empty()) << testing::PrintToString(s.problems);
+    EXPECT_TRUE(s.unstorable.empty()) << testing::PrintToString(s.unstorable);
+    EXPECT_EQ(storedPaths(s), std::vector<std::string>{"A"});
+}
+
+struct ListedCase {
+    const char* line;
+    std::vector<std::string> stored; // below the list's directory
+    size_t unstorable;
+};
+
+class ListedPath : public testing::TestWithParam<ListedCase> {};
+
+TEST_P(ListedPath, IsStoredAsWritten) {
+    TempDir t;
+    t.write("base/b.txt", {});
+    t.write("base/docs/a.txt", {});
+    t.write("base/docs/old/c.txt", {});
+    pack::InputScan s = pack::scanInputs({pack::listedPath(GetParam().line, t / "base")}, {});
+    EXPECT_TRUE(s.problems.empty()) << testing::PrintToString(s.problems);
+    EXPECT_EQ(s.unstorable.size(), GetParam().unstorable) << testing::PrintToString(s.unstorable);
+    EXPECT_EQ(storedPaths(s), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scan, ListedPath,
+                         testing::Values(ListedCase{"docs/a.txt", {"DOCS\\A.TXT"}, 0},
+                                         ListedCase{"./docs//a.txt", {"DOCS\\A.TXT"}, 0},
+                                         ListedCase{"b.txt", {"B.TXT"}, 0},
+                                         // A directory: its contents below its own path.
+                                         ListedCase{"docs/old", {"DOCS\\OLD\\C.TXT"}, 0},
+                                         ListedCase{
+                                             ".", {"B.TXT", "DOCS\\A.TXT", "DOCS\\OLD\\C.TXT"}, 0},
+                                         ListedCase{"docs/../b.txt", {}, 1}));
+
+TEST(Scan, ArgumentsAndListsGoBelowTheirDirectory) {
+    TempDir t;
+    t.write("base/docs/a.txt", {});
+    pack::InputScan s = pack::scanInputs(
+        {pack::argumentPath("docs", t / "base"), pack::listedPath("docs", t / "base")}, {});
+    EXPECT_TRUE(s.problems.empty()) << testing::PrintToString(s.problems);
+    EXPECT_EQ(storedPaths(s), (std::vector<std::string>{"A.TXT", "DOCS\\A.TXT"}));
+    // An absolute path is taken as it is, whatever the directory.
+    EXPECT_EQ(pack::argumentPath(t / "base", "elsewhere").hostPath, t / "base");
 }
 
 } // namespace
