@@ -41,7 +41,13 @@ bool worthPacking(int level, uint64_t size) {
     return level > 0 && size > method2HeaderSize - storedHeaderSize;
 }
 
-// Files are read in segments to pack, or in pieces as large to store.
+// A kept entry is copied, never packed.
+bool packs(int level, const InputFile& f) {
+    return f.kept.size == 0 && worthPacking(level, f.size);
+}
+
+// Files are read in segments to pack, or in pieces as large to store or,
+// for a kept entry, to copy.
 const size_t segmentBytes = size_t(chunksPerSegment) * size_t(chunkOutput);
 
 // Buffered writes at a position that may be moved back.
@@ -103,8 +109,10 @@ struct Item {
 // takes them back in order and writes the entries.
 class ArchiveRun {
   public:
-    ArchiveRun(const std::string& archive, const Bytes& stub, const std::vector<InputFile>& files,
-               const PackOptions& options);
+    // Into `fd` from its start, or with -1 into a temporary file that takes
+    // the archive's name once it is complete.
+    ArchiveRun(const std::string& archive, int fd, const Bytes& stub,
+               const std::vector<InputFile>& files, const PackOptions& options);
     PackSummary run();
 
   private:
@@ -125,6 +133,7 @@ class ArchiveRun {
     }
 
     const std::string& archive_;
+    const int fd_;
     const Bytes& stub_;
     const std::vector<InputFile>& files_;
     const PackOptions& options_;
@@ -163,9 +172,10 @@ class ArchiveRun {
     PackSummary summary_ = {0, 0};
 };
 
-ArchiveRun::ArchiveRun(const std::string& archive, const Bytes& stub,
+ArchiveRun::ArchiveRun(const std::string& archive, int fd, const Bytes& stub,
                        const std::vector<InputFile>& files, const PackOptions& options)
-    : archive_(archive), stub_(stub), files_(files), options_(options), level_(options.level),
+    : archive_(archive), fd_(fd), stub_(stub), files_(files), options_(options),
+      level_(options.level),
       threads_(options.threads > 0 ? options.threads : processorsAvailable()),
       dirSize_(archiveDirectory(files, {}).size()) {}
 
@@ -175,17 +185,19 @@ PackSummary ArchiveRun::run() {
     // The least each entry can take: the exact size of those that are stored.
     std::vector<uint64_t> least;
     for (const InputFile& f : files_)
-        least.push_back(worthPacking(level_, f.size) ? method2HeaderSize
-                                                     : storedHeaderSize + f.size);
+        least.push_back(f.kept.size != 0   ? f.kept.size
+                        : packs(level_, f) ? method2HeaderSize
+                                           : storedHeaderSize + f.size);
     checkOffsets(stub_.size(), dirSize_, least, files_);
 
     // Two reads per thread in flight keep the threads busy while the oldest
     // is written: that bounds the memory, whatever the files' sizes.
     items_.resize(size_t(std::max(2, 2 * threads_)));
     for (Item& it : items_) free_.push_back(&it);
-    temp_.emplace(archive_); // before any thread is started
+    if (fd_ < 0) temp_.emplace(archive_); // before any thread is started
+    const int fd = fd_ >= 0 ? fd_ : temp_->fd();
     if (level_ > 0) pool_ = std::make_unique<SegmentPool>(level_, threads_);
-    out_.emplace(temp_->fd(), archive_);
+    out_.emplace(fd, archive_);
     out_->write(stub_);
     out_->seek(stub_.size() + dirSize_);
     for (;;) {
@@ -205,12 +217,12 @@ PackSummary ArchiveRun::run() {
     Bytes dir = archiveDirectory(files_, offsets_);
     out_->writeAt(stub_.size(), dir.data(), dir.size());
     // A stored file written over a packed attempt may leave bytes behind.
-    if (ftruncate(temp_->fd(), off_t(summary_.archive)) != 0) throw Error(systemError(archive_));
+    if (ftruncate(fd, off_t(summary_.archive)) != 0) throw Error(systemError(archive_));
     mode_t mask = umask(0);
     umask(mask);
-    if (fchmod(temp_->fd(), 0777 & ~mask) != 0) throw Error(systemError(archive_));
+    if (temp_ && fchmod(fd, 0777 & ~mask) != 0) throw Error(systemError(archive_));
     if (options_.finished) options_.finished(summary_);
-    temp_->commit();
+    if (temp_) temp_->commit();
     return summary_;
 }
 
@@ -220,9 +232,9 @@ bool ArchiveRun::readAhead() {
         if (readFile_ == files_.size()) return false;
         const InputFile& f = files_[readFile_];
         reader_ = std::make_unique<InputReader>(f);
-        readPacked_ = worthPacking(level_, f.size);
+        readPacked_ = packs(level_, f);
         readWarned_ = false;
-        readSize_ = f.size;
+        readSize_ = inputSize(f);
         readPos_ = readEnd_ = 0;
         readIndex_ = 0;
         carry_.clear();
@@ -295,7 +307,9 @@ void ArchiveRun::stopReading(size_t file) {
 }
 
 void ArchiveRun::changed(const InputFile& f, bool& warned) const {
-    if (!options_.allowChanges) throw Error(f.hostPath + ": changed while it was read");
+    // A kept entry that changed would not match its record: never kept.
+    if (!options_.allowChanges || f.kept.size != 0)
+        throw Error(f.hostPath + ": changed while it was read");
     if (!warned && options_.warning)
         options_.warning(f.hostPath +
                          ": changed while it was read; the archive keeps the bytes read");
@@ -313,7 +327,8 @@ void ArchiveRun::take(Item& it) {
         out_->write(it.job.buffer.data(), it.pieceBytes);
         stored_ += it.pieceBytes;
         progress(stored_);
-        if (it.last) endEntry(it.file, 0, stored_);
+        const InputFile& f = files_[it.file];
+        if (it.last) endEntry(it.file, f.kept.size != 0 ? f.kept.method : 0, stored_);
         return;
     }
     pool_->finish(it.job);
@@ -330,10 +345,14 @@ void ArchiveRun::beginEntry(const Item& it) {
     const InputFile& f = files_[it.file];
     entry_ = out_->position();
     room_ = roomFrom(entry_);
+    stored_ = 0;
+    if (f.kept.size != 0) {
+        if (f.kept.size > room_) throw Error(tooLarge(f.hostPath));
+        return;
+    }
     if (!it.packed) {
         if (storedHeaderSize + f.size > room_) throw Error(tooLarge(f.hostPath));
         out_->write(storedHeader(uint32_t(f.size)));
-        stored_ = 0;
         return;
     }
     // Beyond the room left the stream stops at once: storing, larger still,
@@ -385,6 +404,7 @@ void ArchiveRun::storeInstead(size_t file) {
 
 void ArchiveRun::endEntry(size_t file, int method, uint64_t unpacked) {
     const InputFile& f = files_[file];
+    if (f.kept.size != 0) unpacked = f.size; // the entry's bytes, whatever they hold
     if (method == 0 && unpacked != f.size) {
         out_->flush();
         Bytes h = storedHeader(uint32_t(unpacked));
@@ -417,7 +437,12 @@ void checkOffsets(uint64_t stubSize, uint64_t dirSize, const std::vector<uint64_
 
 PackSummary writeArchive(const std::string& archive, const Bytes& stub,
                          const std::vector<InputFile>& files, const PackOptions& options) {
-    return ArchiveRun(archive, stub, files, options).run();
+    return ArchiveRun(archive, -1, stub, files, options).run();
+}
+
+PackSummary writeArchiveTo(int fd, const std::string& name, const Bytes& stub,
+                           const std::vector<InputFile>& files, const PackOptions& options) {
+    return ArchiveRun(name, fd, stub, files, options).run();
 }
 
 } // namespace pack

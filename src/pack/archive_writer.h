@@ -40,9 +40,14 @@ struct PackOptions {
 // run. Each input is read once, and its packed data and CRC come from the
 // same bytes; a file stored after packing it did not pay is read again and
 // checked against the first read. Memory stays within a bound per thread,
-// whatever the files' sizes. Throws Error.
+// whatever the files' sizes. Files with a kept entry have it copied as it is.
+// Throws Error.
 PackSummary writeArchive(const std::string& archive, const Bytes& stub,
                          const std::vector<InputFile>& files, const PackOptions& options);
+// The same into `fd`, a file open for reading and writing, from its start;
+// `name` names it in messages.
+PackSummary writeArchiveTo(int fd, const std::string& name, const Bytes& stub,
+                           const std::vector<InputFile>& files, const PackOptions& options);
 
 // Checks that every offset of an archive fits 32 bits: the stub's size, the
 // packed entries' sizes in order, after the directory of `dirSize` bytes.

@@ -23,12 +23,17 @@ InputReader::InputReader(const InputFile& file) : file_(file) {
         close(fd_);
         throw Error(file.hostPath + ": is no longer a regular file");
     }
+    if (file.kept.size != 0 && lseek(fd_, off_t(file.kept.offset), SEEK_SET) < 0) {
+        std::string e = systemError(file.hostPath);
+        close(fd_);
+        throw Error(e);
+    }
 }
 
 InputReader::~InputReader() { close(fd_); }
 
 size_t InputReader::read(uint8_t* to, size_t count) {
-    if (count > file_.size - position_) count = size_t(file_.size - position_);
+    if (count > inputSize(file_) - position_) count = size_t(inputSize(file_) - position_);
     size_t done = 0;
     while (done < count) {
         ssize_t n = ::read(fd_, to + done, count - done);
@@ -44,7 +49,8 @@ size_t InputReader::read(uint8_t* to, size_t count) {
 bool InputReader::unchanged() const {
     struct stat st;
     if (fstat(fd_, &st) != 0) return false;
-    return position_ == file_.size && uint64_t(st.st_size) == file_.size &&
+    return position_ == inputSize(file_) &&
+           (file_.kept.size != 0 || uint64_t(st.st_size) == file_.size) &&
            changeTimeOf(st) == file_.changeTime;
 }
 

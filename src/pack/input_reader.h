@@ -8,6 +8,9 @@
 
 namespace pack {
 
+// The bytes read of an input: the file, or the kept entry in its archive.
+inline uint64_t inputSize(const InputFile& f) { return f.kept.size != 0 ? f.kept.size : f.size; }
+
 class InputReader {
   public:
     // Throws Error when the file cannot be opened, or is no longer a regular
@@ -18,12 +21,13 @@ class InputReader {
     InputReader& operator=(const InputReader&) = delete;
 
     // Reads `count` bytes, fewer only where the file ends sooner than it
-    // did when it was listed; never past its listed size. Throws Error.
+    // did when it was listed; never past inputSize. Throws Error.
     size_t read(uint8_t* to, size_t count);
     uint64_t position() const { return position_; }
     // After the last read: whether the file has the size and change time it
     // was listed with, and was read to that size. Any write to the file
-    // since it was listed changes its change time.
+    // since it was listed changes its change time. A kept entry's archive
+    // may be of any size.
     bool unchanged() const;
 
   private:
