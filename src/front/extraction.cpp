@@ -56,25 +56,9 @@ bool extractFile(RunState& run, uint16_t fileName) {
 }
 
 bool extractionPass(RunState& run) {
-    for (uint16_t entry = format::firstEntry; entry != run.dirSize;
-         entry = format::nextEntry(run.directoryBuffer, entry)) {
-        uint16_t dirName = format::entryName(entry);
-        if (!selectDirectory(run, dirName)) continue;
-        run.pendingDirectory = dirName;
-        for (uint16_t at = format::firstRecord(run.directoryBuffer, entry);
-             !format::recordsOver(run.directoryBuffer, at);) {
-            format::FileRecord record = format::readRecord(run.directoryBuffer, at);
-            at = record.next;
-            if (!matchFileName(run, record.fileName)) continue;
-            seekArchive(run, seekFromStart, int32_t(record.dataOffset));
-            if (run.pendingDirectory != 0) {
-                buildOutputPrefix(run);
-                run.pendingDirectory = 0;
-            }
-            if (!extractFile(run, record.fileName) && run.options.stopOnError) return false;
-        }
-    }
-    return true;
+    return extractionPass(run, [&](uint16_t fileName) {
+        return extractFile(run, fileName) || !run.options.stopOnError;
+    });
 }
 
 bool extractArchive(RunState& run) {

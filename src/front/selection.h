@@ -2,6 +2,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "format/directory.h"
 #include "format/names.h"
 #include "front/run_state.h"
 
@@ -33,5 +34,25 @@ struct SpecParts {
 SpecParts prepareSpec(RunState& run);
 bool selectDirectory(RunState& run, uint16_t dirName);
 bool matchFileName(RunState& run, uint16_t fileName);
+
+// Walks the directory for the current file specification, in stored order:
+// each selected entry becomes the pendingDirectory, and `visit` receives the
+// record of each of its files that matches. False from `visit` ends the
+// walk, which then answers false.
+template <class Visit> bool forEachSelectedFile(RunState& run, Visit visit) {
+    for (uint16_t entry = format::firstEntry; entry != run.dirSize;
+         entry = format::nextEntry(run.directoryBuffer, entry)) {
+        uint16_t dirName = format::entryName(entry);
+        if (!selectDirectory(run, dirName)) continue;
+        run.pendingDirectory = dirName;
+        for (uint16_t at = format::firstRecord(run.directoryBuffer, entry);
+             !format::recordsOver(run.directoryBuffer, at);) {
+            format::FileRecord record = format::readRecord(run.directoryBuffer, at);
+            at = record.next;
+            if (matchFileName(run, record.fileName) && !visit(record)) return false;
+        }
+    }
+    return true;
+}
 
 } // namespace front
