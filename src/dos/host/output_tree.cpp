@@ -250,6 +250,19 @@ void outputMakeDirectory(const uint8_t* path, uint8_t storedStart) {
     directoryAt(path, storedStart, uint8_t(length), true);
 }
 
+bool outputExists(const uint8_t* path, uint8_t storedStart) {
+    uint8_t end = uint8_t(std::strlen(reinterpret_cast<const char*>(path)));
+    uint8_t start = lastComponent(path, storedStart, end);
+    Directory* d = directoryAt(path, storedStart,
+                               start > storedStart ? uint8_t(start - 1) : storedStart, false);
+    int at = d != nullptr ? descriptor(*d) : -1;
+    if (at < 0) return false;
+    std::string name(reinterpret_cast<const char*>(path) + start, end - start), found;
+    struct stat st;
+    // A directory that could not be listed is asked for the name itself.
+    return find(*d, name, found) || fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 int outputCreate(const uint8_t* path, uint8_t storedStart, const struct stat* archive,
                  std::string& where) {
     uint8_t end = uint8_t(std::strlen(reinterpret_cast<const char*>(path)));

@@ -17,6 +17,9 @@ void outputMakeDirectory(const uint8_t* path, uint8_t storedStart);
 // A new empty regular file for `path`, open for writing, or -1. `where` is
 // set to the host path of the file. `archive`, when given, is the file
 // being read, which is never replaced.
+// Whether `path` names something that exists, found as outputCreate finds
+// it (korval x --keep leaves it as it is).
+bool outputExists(const uint8_t* path, uint8_t storedStart);
 int outputCreate(const uint8_t* path, uint8_t storedStart, const struct stat* archive,
                  std::string& where);
 // Closes and forgets every directory, as before a run: for a process that
