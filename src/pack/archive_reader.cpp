@@ -17,12 +17,13 @@
 
 namespace pack {
 
-Archive::Archive(const std::string& path) : path_(path), directory_(format::bufferSize, 0) {
+Archive::Archive(const std::string& path, const std::string& name)
+    : path_(path), name_(name.empty() ? path : name), directory_(format::bufferSize, 0) {
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw Error(systemError(path));
+    if (fd_ < 0) throw Error(systemError(name_));
     struct stat st;
     if (fstat(fd_, &st) != 0) {
-        std::string e = systemError(path);
+        std::string e = systemError(name_);
         close(fd_);
         throw Error(e);
     }
@@ -34,7 +35,7 @@ Archive::Archive(const std::string& path) : path_(path), directory_(format::buff
             throw Error(why);
         }
     };
-    const std::string notArchive = path + ": not an archive";
+    const std::string notArchive = name_ + ": not an archive";
     if (!S_ISREG(st.st_mode) || size_ < trailerSize + archiveHeaderSize) {
         close(fd_);
         throw Error(notArchive + (S_ISREG(st.st_mode) ? " (too short)" : " (not a file)"));
@@ -55,7 +56,7 @@ Archive::Archive(const std::string& path) : path_(path), directory_(format::buff
     dirSize_ = format::read16(h, format::dirSizeAt);
     if (dirSize_ < archiveHeaderSize || headerOffset_ + uint64_t(dirSize_) > size_) {
         close(fd_);
-        throw Error(path + ": the directory reaches past the end of the file");
+        throw Error(name_ + ": the directory reaches past the end of the file");
     }
     readOrThrow(headerOffset_ + archiveHeaderSize, h + archiveHeaderSize,
                 dirSize_ - archiveHeaderSize);
@@ -66,7 +67,7 @@ Archive::Archive(const std::string& path) : path_(path), directory_(format::buff
     DirectoryView dir = {h};
     if (!format::directoryIsWellFormed(dir, dirSize_)) {
         close(fd_);
-        throw Error(path + ": the directory is damaged");
+        throw Error(name_ + ": the directory is damaged");
     }
     for (uint16_t entry = format::firstEntry; entry != dirSize_;
          entry = format::nextEntry(dir, entry)) {
@@ -110,7 +111,7 @@ bool Archive::read(uint64_t offset, uint8_t* to, size_t count, std::string& why)
         ssize_t n = pread(fd_, to, count, off_t(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            why = n == 0 ? path_ + ": shrank while it was read" : systemError(path_);
+            why = n == 0 ? name_ + ": shrank while it was read" : systemError(name_);
             return false;
         }
         to += n;

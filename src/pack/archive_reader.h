@@ -28,13 +28,15 @@ struct ArchivedFile {
 class Archive {
   public:
     // Reads the directory and the packed headers. Throws Error when the file
-    // is not an archive or its directory is broken.
-    explicit Archive(const std::string& path);
+    // is not an archive or its directory is broken. Messages name it `name`,
+    // by default its path.
+    explicit Archive(const std::string& path, const std::string& name = "");
     ~Archive();
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
     const std::string& path() const { return path_; }
+    const std::string& name() const { return name_; }
     const std::vector<ArchivedFile>& files() const { return files_; }
     uint32_t headerOffset() const { return headerOffset_; }
     uint16_t dirSize() const { return dirSize_; }
@@ -50,7 +52,7 @@ class Archive {
 
   private:
     int fd_ = -1;
-    std::string path_;
+    std::string path_, name_;
     uint64_t size_ = 0;
     uint32_t headerOffset_ = 0;
     uint16_t dirSize_ = 0;
