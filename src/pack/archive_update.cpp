@@ -1,0 +1,79 @@
+#include "pack/archive_update.h"
+
+#include <sys/stat.h>
+
+#include <map>
+
+#include "format/packed_header.h"
+#include "pack/error.h"
+#include "pack/names.h"
+
+namespace pack {
+
+std::vector<InputFile> keptFiles(const Archive& archive, const std::vector<bool>& dropped) {
+    const std::string damaged = archive.name() + ": damaged: ";
+    std::string layout = layoutProblem(archive);
+    if (!layout.empty()) throw Error(damaged + layout + "; nothing written");
+    // Any write to the archive while its entries are copied shows here.
+    struct stat st;
+    if (stat(archive.path().c_str(), &st) != 0) throw Error(systemError(archive.name()));
+    std::vector<InputFile> files;
+    for (size_t i = 0; i < archive.files().size(); i++) {
+        const ArchivedFile& f = archive.files()[i];
+        if (!dropped.empty() && dropped[i]) continue;
+        if (!f.headerRead || (f.method != format::methodStored && f.method != format::methodPacked))
+            throw Error(damaged + printableName(f.path) + " has no packed header at offset " +
+                        std::to_string(f.dataOffset) + "; nothing written");
+        size_t slash = f.path.rfind('\\');
+        std::string dir = slash == std::string::npos ? "" : f.path.substr(0, slash + 1);
+        InputFile kept = {archive.path(), dir, f.path.substr(dir.size()), f.unpackedSize,
+                          changeTimeOf(st)};
+        kept.kept = {f.dataOffset, f.entrySize, f.method};
+        files.push_back(kept);
+    }
+    return files;
+}
+
+Bytes stubOf(const Archive& archive) {
+    Bytes stub(archive.headerOffset());
+    std::string why;
+    if (!archive.read(0, stub.data(), stub.size(), why)) throw Error(why);
+    return stub;
+}
+
+std::vector<InputFile> withAdded(const std::vector<InputFile>& kept,
+                                 const std::vector<InputFile>& added) {
+    std::map<std::string, size_t> at;
+    std::vector<InputFile> files = kept;
+    for (size_t i = 0; i < files.size(); i++) at.emplace(files[i].dirName + files[i].name, i);
+    for (const InputFile& f : added) {
+        auto [place, fresh] = at.emplace(f.dirName + f.name, files.size());
+        if (fresh)
+            files.push_back(f);
+        else
+            files[place->second] = f;
+    }
+    sortStored(files);
+    return files;
+}
+
+std::vector<StoredNameProblem> addedFileProblems(const std::vector<InputFile>& files) {
+    std::vector<StoredNameProblem> problems;
+    for (const StoredNameProblem& p : findStoredNameProblems(files)) {
+        const InputFile& f = files[p.file];
+        if (f.kept.size == 0) {
+            problems.push_back(p);
+            continue;
+        }
+        // A kept file where added ones need a directory: those are at fault.
+        const std::string dir = f.dirName + f.name + "\\";
+        for (size_t i = 0; i < files.size(); i++)
+            if (files[i].kept.size == 0 && files[i].dirName.compare(0, dir.size(), dir) == 0)
+                problems.push_back({i, files[i].hostPath + ": stored as " + files[i].dirName +
+                                           files[i].name + ", below " + f.dirName + f.name +
+                                           ", a file of the archive"});
+    }
+    return problems;
+}
+
+} // namespace pack
