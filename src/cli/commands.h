@@ -1,24 +1,13 @@
-// The korval commands, each given the words behind its name.
+// The korval commands, each with its command line, help and run.
 #pragma once
 #include <string>
-#include <vector>
+
+#include "cli/options.h"
 
 namespace cli {
 
-using Args = std::vector<std::string>;
-
-// Each returns the exit code; failures throw pack::Error or report and
-// return non-zero.
-int addCommand(const Args& args);
-int listCommand(const Args& args);
-int testCommand(const Args& args);
-int extractCommand(const Args& args);
-
-// Usage errors: printed with a hint to --help, exit code 2.
-struct UsageError {
-    std::string command;
-    std::string message;
-};
+extern const Command addCommand, updateCommand, deleteCommand, listCommand, testCommand,
+    extractCommand, restubCommand;
 
 // Each command's words as it takes them, before anything is read or
 // written; UsageError for words it does not take. With `help` set the rest

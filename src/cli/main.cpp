@@ -1,7 +1,5 @@
 // korval: makes self-extracting archives, and lists, tests and extracts them.
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 
 #include "cli/commands.h"
@@ -9,51 +7,85 @@
 
 namespace {
 
-const char usage[] = "usage: korval COMMAND [OPTIONS] ARCHIVE ...\n"
+const cli::Command* const commands[] = {
+    &cli::addCommand,  &cli::updateCommand,  &cli::deleteCommand, &cli::listCommand,
+    &cli::testCommand, &cli::extractCommand, &cli::restubCommand};
+
+const cli::Command* find(const std::string& name) {
+    for (const cli::Command* c : commands)
+        if (name == c->name) return c;
+    return nullptr;
+}
+
+std::string commandNames() {
+    std::string names;
+    for (const cli::Command* c : commands)
+        names += std::string(names.empty() ? "" : ", ") + c->name;
+    return names;
+}
+
+void printUsage(std::FILE* to) {
+    std::fprintf(to, "usage: korval COMMAND [OPTIONS] ARCHIVE ...\n"
                      "\n"
                      "Makes self-extracting archives for the molv extractor, and lists, tests and\n"
                      "extracts them.\n"
                      "\n"
-                     "commands:\n"
-                     "  a ARCHIVE PATH...         create ARCHIVE from files and directories\n"
-                     "  l ARCHIVE                 list the files of ARCHIVE\n"
-                     "  t ARCHIVE                 test every file of ARCHIVE\n"
-                     "  x ARCHIVE [DEST] [SPEC...]  extract files as the extractor would\n"
+                     "commands:\n");
+    for (const cli::Command* c : commands) {
+        std::string line = std::string(c->name) + " " + c->operands;
+        std::fprintf(to, "  %-32s %s\n", line.c_str(), c->summary);
+    }
+    std::fprintf(to, "  %-32s %s\n", "help [COMMAND]", "print this, or the options of COMMAND");
+    std::fprintf(to, "  %-32s %s\n", "-V, --version", "print korval's version");
+    std::fprintf(to, "\n"
+                     "ARCHIVE - is standard input (l, t, x, restub) or output (a). Run\n"
+                     "'korval help COMMAND' for the options of a command.\n"
                      "\n"
-                     "  -V, --version             print korval's version\n"
-                     "\n"
-                     "Run 'korval COMMAND --help' for the options of a command.\n";
+                     "exit status: 0 success, 1 failure (told on standard error), 2 a command\n"
+                     "line that korval does not understand\n");
+}
+
+int runCommand(const std::string& name, const cli::Args& args) {
+    if (name == "--help" || name == "-h" || (name == "help" && args.empty())) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (name == "--version" || name == "-V") {
+        std::printf("korval %s\n", KORVAL_VERSION);
+        return 0;
+    }
+    if (name == "help") {
+        const cli::Command* c = find(args[0]);
+        if (c == nullptr || args.size() > 1)
+            throw cli::UsageError{"help", "give one COMMAND: " + commandNames()};
+        cli::printHelp(*c, stdout);
+        return 0;
+    }
+    const cli::Command* c = find(name);
+    if (c == nullptr) throw cli::UsageError{"", "unknown command '" + name + "'"};
+    if (cli::helpAsked(args)) {
+        cli::printHelp(*c, stdout);
+        return 0;
+    }
+    return c->run(cli::parseWords(*c, args));
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string command = argc < 2 ? "" : argv[1];
-    cli::Args args(argv + std::min(argc, 2), argv + argc);
+    if (argc < 2) {
+        printUsage(stderr);
+        return 2;
+    }
     try {
-        if (argc < 2) throw cli::UsageError{"", "no command given"};
-        if (command == "--help" || command == "-h" || command == "help") {
-            std::fputs(usage, stdout);
-            return 0;
-        }
-        if (command == "--version" || command == "-V") {
-            std::printf("korval %s\n", KORVAL_VERSION);
-            return 0;
-        }
-        if (command == "a") return cli::addCommand(args);
-        if (command == "l") return cli::listCommand(args);
-        if (command == "t") return cli::testCommand(args);
-        if (command == "x") return cli::extractCommand(args);
-        throw cli::UsageError{"", "unknown command '" + command + "'"};
+        return runCommand(argv[1], cli::Args(argv + 2, argv + argc));
     } catch (const cli::UsageError& e) {
         std::fprintf(stderr, "korval: %s%s%s\n", e.command.c_str(), e.command.empty() ? "" : ": ",
                      e.message.c_str());
-        std::fprintf(stderr, "Try 'korval %s%s--help'.\n", e.command.c_str(),
-                     e.command.empty() ? "" : " ");
+        bool general = e.command.empty() || e.command == "help";
+        std::fprintf(stderr, "Try 'korval help%s%s'.\n", general ? "" : " ",
+                     general ? "" : e.command.c_str());
         return 2;
-    } catch (const pack::Error& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "korval: %s\n", e.what());
-        return 1;
     } catch (const std::exception& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "korval: %s\n", e.what());
