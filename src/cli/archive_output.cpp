@@ -1,0 +1,72 @@
+#include "cli/archive_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/pipes.h"
+#include "format/big_endian.h"
+#include "format/signature.h"
+#include "pack/error.h"
+#include "pack/names.h"
+
+namespace cli {
+
+namespace {
+
+// Whether the file at `path` ends in a trailer that leads to an archive
+// header: one of ours.
+bool isArchive(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    uint8_t b[pack::archiveHeaderSize];
+    struct stat st;
+    bool ours = false;
+    const uint64_t least = pack::trailerSize + pack::archiveHeaderSize;
+    if (fstat(fd, &st) == 0 && uint64_t(st.st_size) >= least &&
+        pread(fd, b, pack::trailerSize, st.st_size - off_t(pack::trailerSize)) ==
+            ssize_t(pack::trailerSize)) {
+        uint64_t header = format::read32(b, 0);
+        ours = header + least <= uint64_t(st.st_size) &&
+               pread(fd, b, sizeof b, off_t(header)) == ssize_t(sizeof b) &&
+               format::hasArchiveMagic(b);
+    }
+    close(fd);
+    return ours;
+}
+
+std::string baseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+void refuseToReplace(const std::string& path, bool force) {
+    struct stat st;
+    if (path == "-" || stat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) throw pack::Error(path + ": is a directory");
+    if (!force && !isArchive(path))
+        throw pack::Error(path + ": exists and is not an archive; not replaced (--force "
+                                 "replaces it)");
+}
+
+void refuseDosProgramName(const std::string& path) {
+    if (path == "-") return; // the user names the file
+    std::string p = pack::dosProgramNameProblem(baseName(path));
+    if (!p.empty())
+        throw pack::Error(path + ": not written: the name \"" + baseName(path) + "\" " + p);
+}
+
+pack::PackSummary writeArchiveAt(const std::string& path, const pack::Bytes& stub,
+                                 const std::vector<pack::InputFile>& files,
+                                 const pack::PackOptions& options) {
+    if (path != "-") return pack::writeArchive(path, stub, files, options);
+    refuseTerminalOutput();
+    Spool spool;
+    pack::PackSummary s = pack::writeArchiveTo(spool.fd(), "the archive", stub, files, options);
+    copyToStandardOutput(spool.fd());
+    return s;
+}
+
+} // namespace cli

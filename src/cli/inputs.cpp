@@ -1,0 +1,105 @@
+#include "cli/inputs.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "pack/error.h"
+
+namespace cli {
+
+const Option excludeOption = {'x', "exclude", "PATTERN",
+                              "leave out what a shell pattern matches (repeatable)"};
+const Option listOption = {'T', "files-from", "FILE",
+                           "pack the paths in FILE, one a line (- for standard input)"};
+const Option directoryOption = {'C', "directory", "DIR",
+                                "take the paths behind it relative to DIR"};
+const Option skipUnstorableOption = {0, "skip-unstorable", nullptr,
+                                     "leave out names that cannot be stored, with a warning each"};
+
+namespace {
+
+std::string relativeTo(const std::string& base, const std::string& dir) {
+    if (base.empty() || dir.empty() || dir[0] == '/') return dir;
+    return base + (base.back() == '/' ? "" : "/") + dir;
+}
+
+void readList(const std::string& name, InputChoice& choice) {
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (name != "-") {
+        file.open(name);
+        if (!file) throw pack::Error(pack::systemError("the list " + name));
+        in = &file;
+    }
+    for (std::string line; std::getline(*in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) choice.paths.push_back(pack::listedPath(line, choice.base));
+    }
+    if (in->bad()) throw pack::Error(pack::systemError("the list " + name));
+}
+
+std::string counted(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+} // namespace
+
+bool takeInputWord(const Word& w, InputChoice& choice) {
+    if (w.option == nullptr)
+        choice.paths.push_back(pack::argumentPath(w.text, choice.base));
+    else if (w.is("--exclude"))
+        choice.excludes.push_back(w.text);
+    else if (w.is("--files-from"))
+        readList(w.text, choice);
+    else if (w.is("--directory"))
+        choice.base = relativeTo(choice.base, w.text);
+    else if (w.is("--skip-unstorable"))
+        choice.skipUnstorable = true;
+    else
+        return false;
+    return true;
+}
+
+std::vector<pack::InputFile> chooseFiles(const InputChoice& choice, bool dos,
+                                         const std::string& archive) {
+    pack::ScanOptions options;
+    options.dos = dos;
+    options.skip = archive == "-" ? "" : archive;
+    options.excludes = choice.excludes;
+    pack::InputScan scan = pack::scanInputs(choice.paths, options);
+    std::vector<std::string> unstorable = scan.unstorable;
+    for (const std::string& p : pack::storedNameProblems(scan.files)) unstorable.push_back(p);
+
+    for (const std::string& p : scan.leftovers)
+        std::fprintf(stderr,
+                     "korval: warning: %s: a temporary file left by a korval a that was cut "
+                     "short; not packed\n",
+                     p.c_str());
+    for (const std::string& p : scan.problems) std::fprintf(stderr, "korval: %s\n", p.c_str());
+    bool skip = choice.skipUnstorable && scan.problems.empty();
+    reportUnstorable(unstorable, skip, archive, scan.problems.size());
+    return unstorable.empty() ? scan.files : pack::withoutUnstorable(scan.files);
+}
+
+void reportUnstorable(const std::vector<std::string>& problems, bool skip,
+                      const std::string& archive, size_t alsoRefused) {
+    if (skip) {
+        for (const std::string& p : problems)
+            std::fprintf(stderr, "korval: warning: %s; left out\n", p.c_str());
+        if (!problems.empty())
+            std::fprintf(stderr, "korval: warning: %s left out: %s\n",
+                         counted(problems.size(), "path", "paths").c_str(),
+                         problems.size() == 1 ? "its name cannot be stored"
+                                              : "their names cannot be stored");
+        return;
+    }
+    for (const std::string& p : problems) std::fprintf(stderr, "korval: %s\n", p.c_str());
+    size_t refused = problems.size() + alsoRefused;
+    if (refused != 0)
+        throw pack::Error((archive == "-" ? std::string("nothing") : archive + " not") +
+                          " written: " + counted(refused, "path", "paths") + " cannot be stored" +
+                          (alsoRefused == 0 ? " (--skip-unstorable leaves them out)" : ""));
+}
+
+} // namespace cli

@@ -1,0 +1,83 @@
+#include "cli/pipes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "pack/error.h"
+
+namespace cli {
+
+namespace {
+
+void writeAll(int fd, const uint8_t* b, size_t n, const char* what) {
+    while (n > 0) {
+        ssize_t w = write(fd, b, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) throw pack::Error(pack::systemError(what));
+        b += w;
+        n -= size_t(w);
+    }
+}
+
+} // namespace
+
+Spool::Spool() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/korval-XXXXXX";
+    fd_ = mkstemp(path.data());
+    if (fd_ < 0)
+        throw pack::Error(pack::systemError("cannot create a temporary file in " +
+                                            path.substr(0, path.rfind('/'))));
+    unlink(path.c_str());
+}
+
+Spool::~Spool() { close(fd_); }
+
+std::string Spool::path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+ArchiveSource::ArchiveSource(const std::string& operand) : path_(operand), name_(operand) {
+    if (operand != "-") return;
+    name_ = "standard input";
+    struct stat st;
+    if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+        path_ = "/proc/self/fd/0";
+        return;
+    }
+    if (isatty(STDIN_FILENO))
+        throw pack::Error("will not read an archive from a terminal; pipe one in or name a file");
+    spool_ = std::make_unique<Spool>();
+    std::vector<uint8_t> b(1 << 20);
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, b.data(), b.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw pack::Error(pack::systemError("standard input"));
+        if (n == 0) break;
+        writeAll(spool_->fd(), b.data(), size_t(n), "the copy of standard input");
+    }
+    path_ = spool_->path();
+}
+
+void copyToStandardOutput(int fd) {
+    std::vector<uint8_t> b(1 << 20);
+    for (off_t at = 0;;) {
+        ssize_t n = pread(fd, b.data(), b.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw pack::Error(pack::systemError("the archive's temporary file"));
+        if (n == 0) return;
+        writeAll(STDOUT_FILENO, b.data(), size_t(n), "standard output");
+        at += n;
+    }
+}
+
+void refuseTerminalOutput() {
+    if (isatty(STDOUT_FILENO))
+        throw pack::Error("will not write an archive to a terminal; redirect standard output "
+                          "or name a file");
+}
+
+} // namespace cli
