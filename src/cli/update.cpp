@@ -1,0 +1,157 @@
+// korval u and korval d: adding, replacing and deleting files of an
+// archive. Every file they leave alone keeps its packed entry byte for byte,
+// and the new archive takes the old one's place only once it is whole.
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "cli/extractor_run.h"
+#include "cli/format.h"
+#include "cli/inputs.h"
+#include "cli/packing.h"
+#include "pack/archive_update.h"
+#include "pack/error.h"
+#include "pack/names.h"
+#include "pack/stub.h"
+
+namespace cli {
+
+namespace {
+
+const Option quietOption = {'q', "quiet", nullptr, "print nothing but errors"};
+
+std::string files(size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
+
+void refuseStandardStreams(const std::string& archive, const char* command) {
+    if (archive == "-") throw UsageError{command, "ARCHIVE must be a file, which is then replaced"};
+}
+
+int update(const std::vector<Word>& words) {
+    int level = 9, threads = 0;
+    bool quiet = false, allowChanges = false;
+    std::string archive;
+    InputChoice choice;
+    for (const Word& w : words) {
+        if (w.option == nullptr && archive.empty())
+            archive = w.text;
+        else if (takeInputWord(w, choice) || takeLevel(w, level))
+            continue;
+        else if (w.is("--quiet"))
+            quiet = true;
+        else if (w.is("--threads"))
+            threads = threadCount(w.text, "u");
+        else if (w.is("--allow-changes"))
+            allowChanges = true;
+    }
+    if (archive.empty() || choice.paths.empty())
+        throw UsageError{"u", "give an ARCHIVE and at least one PATH"};
+    refuseStandardStreams(archive, "u");
+
+    pack::Archive old(archive);
+    const pack::Bytes stub = pack::stubOf(old);
+    // Names as the extractor in front of the archive can give them back.
+    std::vector<pack::InputFile> added = chooseFiles(choice, pack::isDosStub(stub), archive);
+    // A file that is replaced is not copied: it may even be damaged.
+    std::vector<bool> replaced(old.files().size(), false);
+    for (size_t i = 0; i < old.files().size(); i++)
+        for (const pack::InputFile& f : added)
+            replaced[i] = replaced[i] || old.files()[i].path == f.dirName + f.name;
+    std::vector<pack::InputFile> all = pack::withAdded(pack::keptFiles(old, replaced), added);
+
+    std::vector<pack::StoredNameProblem> problems = pack::addedFileProblems(all);
+    std::vector<std::string> texts;
+    std::vector<bool> leftOut(all.size(), false);
+    for (const pack::StoredNameProblem& p : problems) {
+        texts.push_back(p.text);
+        leftOut[p.file] = true;
+    }
+    reportUnstorable(texts, choice.skipUnstorable, archive);
+    std::vector<pack::InputFile> result;
+    size_t replacedCount = 0, addedCount = 0;
+    for (size_t i = 0; i < all.size(); i++) {
+        if (leftOut[i]) continue;
+        result.push_back(all[i]);
+        if (all[i].kept.size == 0) addedCount++;
+    }
+    for (bool r : replaced) replacedCount += r;
+    addedCount -= replacedCount;
+
+    const size_t keptCount = result.size() - addedCount - replacedCount;
+    Packing packing(
+        result, level, threads, allowChanges, quiet, stdout, [&](const pack::PackSummary& s) {
+            return archive + ": " + files(addedCount) + " added, " + std::to_string(replacedCount) +
+                   " replaced, " + std::to_string(keptCount) + " kept as they were; " +
+                   files(result.size()) + ", " + grouped(s.unpacked) + " bytes in " +
+                   grouped(s.archive) + " bytes";
+        });
+    pack::writeArchive(archive, stub, result, packing.options);
+    return 0;
+}
+
+int remove(const std::vector<Word>& words) {
+    bool quiet = false, recurse = false;
+    std::string archive;
+    std::vector<std::string> specs;
+    for (const Word& w : words) {
+        if (w.is("--quiet"))
+            quiet = true;
+        else if (w.is("-r"))
+            recurse = true;
+        else if (archive.empty())
+            archive = w.text;
+        else
+            specs.push_back(w.text);
+    }
+    if (archive.empty() || specs.empty())
+        throw UsageError{"d", "give an ARCHIVE and at least one SPEC"};
+    refuseStandardStreams(archive, "d");
+
+    ArchiveSource source(archive);
+    Selection selection = selectFiles(source, specs, recurse);
+    pack::Archive old(archive);
+    warnUnmatched(archive, selection.unmatched);
+    size_t deleted = 0;
+    for (size_t i = 0; i < old.files().size(); i++) {
+        if (!selection.chosen.at(i)) continue;
+        deleted++;
+        if (!quiet)
+            std::printf("  deleting %s\n", pack::printableName(old.files()[i].path).c_str());
+    }
+    if (deleted == 0) throw pack::Error(archive + ": nothing to delete; left as it was");
+    std::vector<pack::InputFile> kept = pack::keptFiles(old, selection.chosen);
+    pack::PackSummary s = pack::writeArchive(archive, pack::stubOf(old), kept, {});
+    if (!quiet)
+        std::printf("%s: %s deleted, %s kept as they were, %s bytes\n", archive.c_str(),
+                    files(deleted).c_str(), files(kept.size()).c_str(), grouped(s.archive).c_str());
+    return selection.unmatched.empty() ? 0 : 1;
+}
+
+} // namespace
+
+const Command updateCommand = {
+    "u",
+    "ARCHIVE PATH...",
+    "add files to ARCHIVE, or replace them",
+    "Adds the files of every PATH to ARCHIVE, taken as korval a takes them; a file\n"
+    "stored under the same path is replaced. Every other file keeps its packed\n"
+    "bytes as they are, and its place. Names follow the extractor in front: DOS\n"
+    "names behind a DOS one. The new ARCHIVE replaces the old one only once it is\n"
+    "complete; on any failure the old one is left as it was.\n",
+    {levelOption, excludeOption, listOption, directoryOption, skipUnstorableOption, quietOption,
+     threadsOption, allowChangesOption},
+    update,
+};
+
+const Command deleteCommand = {
+    "d",
+    "ARCHIVE SPEC...",
+    "delete files from ARCHIVE",
+    "Deletes the files that the SPECs select, as korval x selects them (DOS\n"
+    "wildcards, a directory part ending in a backslash). Every other file keeps\n"
+    "its packed bytes as they are. The new ARCHIVE replaces the old one only\n"
+    "once it is complete. The exit status is 1 when a SPEC matched no file (each\n"
+    "is named on standard error; what the others select is deleted).\n",
+    {{'r', nullptr, nullptr, "SPECs without a directory part reach into directories"}, quietOption},
+    remove,
+};
+
+} // namespace cli
