@@ -4,8 +4,8 @@
 
 #include "cli/commands.h"
 #include "cli/format.h"
+#include "cli/pipes.h"
 #include "pack/archive_reader.h"
-#include "pack/crc.h"
 #include "pack/error.h"
 #include "pack/names.h"
 #include "unpack/unpack_memory.h"
@@ -14,104 +14,147 @@ namespace cli {
 
 namespace {
 
-const char listHelp[] =
-    "usage: korval l ARCHIVE\n"
-    "\n"
-    "Lists every file of ARCHIVE: its packed and unpacked size, the ratio of the\n"
-    "two, its method (packed or stored) and its stored path; then the totals.\n";
-
-const char testHelp[] =
-    "usage: korval t [-q] ARCHIVE\n"
-    "\n"
-    "Tests ARCHIVE: its directory's CRC, and every file, decoded in memory, against\n"
-    "both of its CRCs and its size. Each failure is reported; the exit code is 1\n"
-    "when there is any.\n"
-    "\n"
-    "options:\n"
-    "  -q    print nothing but failures\n";
-
-ArchiveWords parseArchiveWords(const Args& args, const char* name, bool quietAllowed) {
-    ArchiveWords w;
-    for (const std::string& a : args) {
-        if (a == "--help" || a == "-h") {
-            w.help = true;
-            return w;
-        }
-        if (quietAllowed && a == "-q")
-            w.quiet = true;
-        else if (a.size() > 1 && a[0] == '-')
-            throw UsageError{name, "unknown option '" + a + "'"};
-        else if (!w.archive.empty())
-            throw UsageError{name, "give one ARCHIVE"};
-        else
-            w.archive = a;
+std::string onlyArchive(const std::vector<Word>& words, const char* command) {
+    std::string archive;
+    for (const Word& w : words) {
+        if (w.option != nullptr) continue;
+        if (!archive.empty()) throw UsageError{command, "give one ARCHIVE"};
+        archive = w.text;
     }
-    if (w.archive.empty()) throw UsageError{name, "give an ARCHIVE"};
-    return w;
+    if (archive.empty()) throw UsageError{command, "give an ARCHIVE"};
+    return archive;
 }
 
-} // namespace
+bool given(const std::vector<Word>& words, const char* option) {
+    for (const Word& w : words)
+        if (w.is(option)) return true;
+    return false;
+}
 
-ArchiveWords parseListWords(const Args& args) { return parseArchiveWords(args, "l", false); }
-ArchiveWords parseTestWords(const Args& args) { return parseArchiveWords(args, "t", true); }
+// The data behind the packed header, as the listing counts it.
+uint64_t dataSize(const pack::ArchivedFile& f) {
+    return f.method == 2 ? f.packedSize : f.unpackedSize;
+}
 
-int listCommand(const Args& args) {
-    const ArchiveWords p = parseListWords(args);
-    if (p.help) {
-        std::fputs(listHelp, stdout);
-        return 0;
-    }
-    pack::Archive archive(p.archive);
+void listText(const pack::Archive& archive) {
     std::printf("%12s %12s  %6s  %-6s  %s\n", "Packed", "Unpacked", "Ratio", "Method", "Name");
     uint64_t packed = 0, unpacked = 0;
     for (const pack::ArchivedFile& f : archive.files()) {
-        uint64_t data = f.method == 2 ? f.packedSize : f.unpackedSize;
-        std::printf("%12s %12s  %6s  %-6s  %s\n", grouped(data).c_str(),
-                    grouped(f.unpackedSize).c_str(), percent(data, f.unpackedSize).c_str(),
+        std::printf("%12s %12s  %6s  %-6s  %s\n", grouped(dataSize(f)).c_str(),
+                    grouped(f.unpackedSize).c_str(), percent(dataSize(f), f.unpackedSize).c_str(),
                     methodName(f.method), pack::printableName(f.path).c_str());
-        packed += data;
+        packed += dataSize(f);
         unpacked += f.unpackedSize;
     }
     size_t n = archive.files().size();
     std::printf("%12s %12s  %6s          %zu %s\n", grouped(packed).c_str(),
                 grouped(unpacked).c_str(), percent(packed, unpacked).c_str(), n,
                 n == 1 ? "file" : "files");
+}
+
+// One object for the archive: its files in stored order, then the totals.
+// A file whose packed header cannot be read has null for what it would say;
+// a stored file has no CRCs.
+void listJson(const pack::Archive& archive) {
+    auto number = [](bool known, uint64_t n) { return known ? std::to_string(n) : "null"; };
+    std::printf("{\"archive\": %s, \"extractorSize\": %u, \"files\": [",
+                jsonString(archive.name()).c_str(), unsigned(archive.headerOffset()));
+    uint64_t packed = 0, unpacked = 0;
+    const char* separator = "\n";
+    for (const pack::ArchivedFile& f : archive.files()) {
+        bool crcs = f.headerRead && f.method == 2;
+        std::printf("%s  {\"path\": %s, \"method\": %s, \"packedSize\": %s, \"unpackedSize\": %s, "
+                    "\"packedCrc\": %s, \"unpackedCrc\": %s, \"dataOffset\": %u}",
+                    separator, jsonString(f.path).c_str(),
+                    f.headerRead ? jsonString(methodName(f.method)).c_str() : "null",
+                    number(f.headerRead, dataSize(f)).c_str(),
+                    number(f.headerRead, f.unpackedSize).c_str(), number(crcs, f.packedCrc).c_str(),
+                    number(crcs, f.unpackedCrc).c_str(), unsigned(f.dataOffset));
+        separator = ",\n";
+        packed += dataSize(f);
+        unpacked += f.unpackedSize;
+    }
+    std::printf(
+        "%s], \"totals\": {\"files\": %zu, \"packedSize\": %llu, \"unpackedSize\": %llu}}\n",
+        archive.files().empty() ? "" : "\n", archive.files().size(), (unsigned long long)packed,
+        (unsigned long long)unpacked);
+}
+
+int list(const std::vector<Word>& words) {
+    ArchiveSource source(onlyArchive(words, "l"));
+    pack::Archive archive(source.path(), source.name());
+    if (given(words, "--json"))
+        listJson(archive);
+    else
+        listText(archive);
     return 0;
 }
 
-int testCommand(const Args& args) {
-    const ArchiveWords p = parseTestWords(args);
-    if (p.help) {
-        std::fputs(testHelp, stdout);
-        return 0;
-    }
-    pack::Archive archive(p.archive);
+int test(const std::vector<Word>& words) {
+    ArchiveSource source(onlyArchive(words, "t"));
+    const bool quiet = given(words, "--quiet"), verbose = given(words, "--verbose");
+    const char* name = source.name().c_str();
+    pack::Archive archive(source.path(), source.name());
     auto buffers = std::make_unique<unpack::UnpackBuffers>();
     size_t failed = 0;
     if (!archive.dirCrcRight()) {
-        std::fprintf(stderr, "korval: %s: the directory's CRC is wrong\n", p.archive.c_str());
+        std::fprintf(stderr, "korval: %s: the directory's CRC is wrong\n", name);
         failed++;
     }
     std::string layout = pack::layoutProblem(archive);
     if (!layout.empty()) {
-        std::fprintf(stderr, "korval: %s: damaged: %s\n", p.archive.c_str(), layout.c_str());
+        std::fprintf(stderr, "korval: %s: damaged: %s\n", name, layout.c_str());
         failed++;
     }
     for (const pack::ArchivedFile& f : archive.files()) {
         std::string why = pack::fileProblem(archive, f, *buffers);
-        if (why.empty()) continue;
-        std::fprintf(stderr, "korval: %s: %s: %s\n", p.archive.c_str(),
-                     pack::printableName(f.path).c_str(), why.c_str());
-        failed++;
+        std::string path = pack::printableName(f.path);
+        if (verbose)
+            std::printf("%-6s %s%s%s\n", why.empty() ? "OK" : "FAILED", path.c_str(),
+                        why.empty() ? "" : ": ", why.c_str());
+        else if (!why.empty())
+            std::fprintf(stderr, "korval: %s: %s: %s\n", name, path.c_str(), why.c_str());
+        failed += !why.empty();
     }
+    std::fflush(stdout);
     size_t n = archive.files().size();
     if (failed != 0) {
-        std::fprintf(stderr, "korval: %s: %zu %s failed\n", p.archive.c_str(), failed,
+        std::fprintf(stderr, "korval: %s: %zu %s failed\n", name, failed,
                      failed == 1 ? "test" : "tests");
         return 1;
     }
-    if (!p.quiet) std::printf("%s: %zu %s OK\n", p.archive.c_str(), n, n == 1 ? "file" : "files");
+    if (!quiet) std::printf("%s: %zu %s OK\n", name, n, n == 1 ? "file" : "files");
     return 0;
 }
+
+} // namespace
+
+const Command listCommand = {
+    "l",
+    "ARCHIVE",
+    "list the files of ARCHIVE",
+    "Lists every file of ARCHIVE in stored order: the size of its data in the\n"
+    "archive, its unpacked size, the ratio of the two, its method (packed or\n"
+    "stored) and its stored path; then the totals. ARCHIVE - reads standard input.\n"
+    "With --json, one JSON object: \"files\", each with its path, method,\n"
+    "packedSize, unpackedSize, packedCrc and unpackedCrc (null when stored) and\n"
+    "dataOffset, and \"totals\"; bytes of a path above 0x7E as \\u0080 to \\u00ff.\n",
+    {{0, "json", nullptr, "list as one JSON object, for scripts"}},
+    list,
+};
+
+const Command testCommand = {
+    "t",
+    "ARCHIVE",
+    "test every file of ARCHIVE",
+    "Tests ARCHIVE: its directory's CRC, and every file, decoded in memory, against\n"
+    "both of its CRCs and its size. Each failure is reported; the exit status is 1\n"
+    "when there is any. ARCHIVE - reads standard input.\n",
+    {
+        {'v', "verbose", nullptr, "one line per file: OK, or FAILED and what failed"},
+        {'q', "quiet", nullptr, "print nothing but failures"},
+    },
+    test,
+};
 
 } // namespace cli
