@@ -1,104 +1,164 @@
 // korval x: extracting through the extractor's own run, on this host's DOS
-// services, for archives whose stub cannot run here.
+// services, for archives whose stub cannot run here; or the bytes of the
+// selected files to standard output.
 #include <unistd.h>
 
-#include <climits>
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include "cli/commands.h"
+#include "cli/extractor_run.h"
+#include "cli/pipes.h"
 #include "dos/host/host_start.h"
+#include "dos/host/output_tree.h"
+#include "front/console.h"
 #include "front/extraction.h"
 #include "pack/archive_reader.h"
 #include "pack/error.h"
+#include "pack/names.h"
 
 namespace cli {
 
 namespace {
 
-const char extractHelp[] =
-    "usage: korval x [-q] ARCHIVE [DEST] [SPEC...] [-c] [-e] [-l] [-n] [-r]\n"
-    "\n"
-    "Extracts ARCHIVE exactly as its extractor would when run with the same words:\n"
-    "below DEST (default: the current directory), the files that the SPECs select\n"
-    "(DOS wildcards, a directory part ending in a backslash; default: all), with\n"
-    "the extractor's options -c (write packed files as stored), -e (stop at the\n"
-    "first failure), -l (one line), -n (names only), -r (SPECs without a\n"
-    "directory part reach into directories). The words behind ARCHIVE must fit a\n"
-    "DOS command line: 126 characters, no spaces inside a word, no empty word.\n"
-    "\n"
-    "options (before ARCHIVE):\n"
-    "  -q    print nothing but errors\n";
+// --keep: a file whose output path exists is reported as skipped, on the
+// extractor's console as its own reports are, and not written.
+bool skipExisting(front::RunState& run, uint16_t fileName) {
+    front::PathState state = front::appendFileName(run, fileName);
+    if (state != front::pathUsable || !outputExists(run.outputPath, run.storedStart)) return false;
+    if (run.options.oneLine) front::clearLine(run);
+    front::putOutputPath(run, fileName, state);
+    front::putString(run, run.options.oneLine ? " Skipped" : " Skipped\n\r");
+    return true;
+}
 
-front::RunState run;
-
-// The extractor follows each record to its entry whatever the others say:
-// records that share bytes would have it write them over and over. Such an
-// archive is refused before anything is written. One that is not an archive
-// at all is left to the extractor, which says so.
-void refuseDamagedLayout(const std::string& archive) {
-    std::string problem;
-    try {
-        problem = pack::layoutProblem(pack::Archive(archive));
-    } catch (const pack::Error&) {
-        return;
+int extractFiles(const ArchiveSource& source, const std::vector<std::string>& passed, bool quiet,
+                 bool keep) {
+    front::RunState& run = startExtractorRun(source, passed);
+    if (quiet) run.options.silent = true;
+    std::fflush(stdout);
+    hostUseKorvalConsole();
+    if (!loadExtractorDirectory(run)) {
+        hostFlushConsole();
+        throw pack::Error(source.name() + ": not an archive");
     }
-    if (!problem.empty())
-        throw pack::Error(archive + ": damaged: " + problem + "; nothing extracted");
+    std::vector<std::string> unmatched = eachSpec(run, [&] {
+        long taken = 0;
+        bool goOn = front::extractionPass(run, [&](uint16_t fileName) {
+            taken++;
+            if (keep && skipExisting(run, fileName)) return true;
+            return front::extractFile(run, fileName) || !run.options.stopOnError;
+        });
+        return goOn ? taken : -1;
+    });
+    hostFlushConsole();
+    warnUnmatched(source.name(), unmatched);
+    if (run.anyFailed) throw pack::Error(source.name() + ": some files could not be extracted");
+    return unmatched.empty() ? 0 : 1;
+}
+
+void writeOut(const uint8_t* b, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(STDOUT_FILENO, b, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) throw pack::Error(pack::systemError("standard output"));
+        b += w;
+        n -= size_t(w);
+    }
+}
+
+// -p: the selected files' bytes, each once, in stored order, whatever the
+// order of the specifications.
+int writeFiles(const ArchiveSource& source, const std::vector<std::string>& specs, bool recurse) {
+    Selection selection = selectFiles(source, specs, recurse);
+    pack::Archive archive(source.path(), source.name());
+    auto buffers = std::make_unique<unpack::UnpackBuffers>();
+    size_t failed = 0;
+    for (size_t i = 0; i < archive.files().size(); i++) {
+        if (!selection.chosen.at(i)) continue;
+        const pack::ArchivedFile& f = archive.files()[i];
+        std::string why = pack::fileProblem(archive, f, *buffers, writeOut);
+        if (why.empty()) continue;
+        std::fprintf(stderr, "korval: %s: %s: %s\n", source.name().c_str(),
+                     pack::printableName(f.path).c_str(), why.c_str());
+        failed++;
+    }
+    warnUnmatched(source.name(), selection.unmatched);
+    if (failed != 0)
+        throw pack::Error(source.name() + ": " + std::to_string(failed) +
+                          (failed == 1 ? " file" : " files") + " failed; what was written of " +
+                          (failed == 1 ? "it" : "them") + " is not to be trusted");
+    return selection.unmatched.empty() ? 0 : 1;
+}
+
+int extract(const std::vector<Word>& words) {
+    bool quiet = false, keep = false, toOutput = false, recurse = false;
+    std::string archive;
+    // The words behind ARCHIVE, in their order, as the extractor takes them;
+    // its options given before ARCHIVE go behind them. Under -p the
+    // operands are SPECs.
+    std::vector<std::string> passed, before, specs;
+    const Word* misfit = nullptr; // an option that -p does not take
+    for (const Word& w : words) {
+        if (w.is("--quiet")) {
+            quiet = true;
+        } else if (w.is("--keep")) {
+            keep = true;
+            misfit = &w;
+        } else if (w.is("--to-stdout")) {
+            toOutput = true;
+        } else if (w.option == nullptr) {
+            if (archive.empty()) {
+                archive = w.text;
+                continue;
+            }
+            specs.push_back(w.text);
+            passed.push_back(w.text);
+        } else {
+            recurse = recurse || w.is("-r");
+            if (!w.is("-r")) misfit = &w;
+            (archive.empty() ? before : passed).push_back(w.text);
+        }
+    }
+    if (archive.empty()) throw UsageError{"x", "give an ARCHIVE"};
+    if (toOutput && misfit != nullptr)
+        throw UsageError{"x", misfit->text + " does not go with -p, which takes SPECs and -r"};
+    passed.insert(passed.end(), before.begin(), before.end());
+    ArchiveSource source(archive);
+    return toOutput ? writeFiles(source, specs, recurse)
+                    : extractFiles(source, passed, quiet, keep);
 }
 
 } // namespace
 
-ExtractWords parseExtractWords(const Args& args) {
-    ExtractWords w;
-    size_t i = 0;
-    for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; i++) {
-        if (args[i] == "--help" || args[i] == "-h") {
-            w.help = true;
-            return w;
-        }
-        if (args[i] != "-q") throw UsageError{"x", "unknown option '" + args[i] + "'"};
-        w.quiet = true;
-    }
-    if (i == args.size()) throw UsageError{"x", "give an ARCHIVE"};
-    w.archive = args[i++];
-    // The words as the extractor would find them in its command tail, where
-    // a blank splits a word and an empty one vanishes.
-    for (; i < args.size(); i++) {
-        if (args[i].find_first_of(" \t\r\n") != std::string::npos)
-            throw pack::Error("x: '" + args[i] +
-                              "' holds a blank, which a DOS command line cannot");
-        if (args[i].empty())
-            throw pack::Error("x: an empty word, which a DOS command line cannot hold");
-        w.tail.push_back(args[i]);
-    }
-    return w;
-}
-
-int extractCommand(const Args& args) {
-    const ExtractWords w = parseExtractWords(args);
-    if (w.help) {
-        std::fputs(extractHelp, stdout);
-        return 0;
-    }
-    const std::string& archive = w.archive;
-    if (access(archive.c_str(), R_OK) != 0) throw pack::Error(pack::systemError(archive));
-    std::vector<const char*> words = {"korval"};
-    for (const std::string& word : w.tail) words.push_back(word.c_str());
-    if (!hostSetCommandTail(int(words.size()), words.data()))
-        throw pack::Error("x: the words behind ARCHIVE do not fit the 127 bytes of a DOS "
-                          "command line");
-    refuseDamagedLayout(archive);
-    char full[PATH_MAX];
-    hostSetOwnPath(realpath(archive.c_str(), full) ? full : archive.c_str());
-    front::startRun(run);
-    if (w.quiet) run.options.silent = true;
-    std::fflush(stdout);
-    hostUseKorvalConsole();
-    bool found = front::extractArchive(run);
-    hostFlushConsole();
-    if (!found) throw pack::Error(archive + ": not an archive");
-    if (run.anyFailed) throw pack::Error(archive + ": some files could not be extracted");
-    return 0;
-}
+const Command extractCommand = {
+    "x",
+    "ARCHIVE [DEST] [SPEC...]",
+    "extract files as the extractor would",
+    "Extracts ARCHIVE exactly as its extractor would when run with the same words:\n"
+    "below DEST (default: the current directory), the files that the SPECs select\n"
+    "(DOS wildcards, a directory part ending in a backslash; default: all), one\n"
+    "pass per SPEC, an existing file replaced. korval's own options may stand\n"
+    "anywhere; the extractor's are handed to it in their place among the words,\n"
+    "which must fit a DOS command line: 126 characters, no blank inside a word.\n"
+    "With -p there is no DEST: every word is a SPEC. ARCHIVE - reads standard input.\n"
+    "The exit status is 1 when a file could not be extracted, and when a SPEC\n"
+    "matched no file (each is named on standard error; the others are extracted).\n",
+    {
+        {'k', "keep", nullptr, "never replace an existing file: report it as skipped"},
+        {'p', "to-stdout", nullptr,
+         "write the selected files' bytes to standard output, in stored order"},
+        {'q', "quiet", nullptr, "print nothing but errors (the extractor's -s)"},
+        {'c', nullptr, nullptr, "the extractor's -c: write packed files as they are stored"},
+        {'e', nullptr, nullptr, "the extractor's -e: stop at the first file that fails"},
+        {'l', nullptr, nullptr, "the extractor's -l: report on one line"},
+        {'n', nullptr, nullptr, "the extractor's -n: report names without their paths"},
+        {'r', nullptr, nullptr,
+         "the extractor's -r: SPECs without a directory part reach into directories"},
+        {'s', nullptr, nullptr, "the extractor's -s: print nothing"},
+    },
+    extract,
+};
 
 } // namespace cli

@@ -1,0 +1,47 @@
+// The extractor's own run inside korval: started on an archive with words as
+// its command tail would hold them, so that korval selects files by SPECs
+// exactly as the extractor does.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "cli/pipes.h"
+#include "front/command_line.h"
+#include "front/run_state.h"
+
+namespace cli {
+
+// The one run of this korval. `words` are those behind ARCHIVE: the
+// destination first, then SPECs and the extractor's options. Throws
+// pack::Error when they do not fit a DOS command line, or when the
+// archive's records share bytes (the extractor would write them over and
+// over); one that is not an archive at all is left to loadDirectory.
+front::RunState& startExtractorRun(const ArchiveSource& source,
+                                   const std::vector<std::string>& words);
+bool loadExtractorDirectory(front::RunState& run);
+
+// Every specification, one pass each, as the extractor makes them; `pass`
+// answers how many files it took, or -1 to end the run. The answer is the
+// specifications that took none.
+std::string specText(const front::RunState& run);
+template <class Pass> std::vector<std::string> eachSpec(front::RunState& run, Pass pass) {
+    std::vector<std::string> unmatched;
+    for (;;) {
+        long taken = pass();
+        if (taken == 0 && run.specWord != 0) unmatched.push_back(specText(run));
+        if (taken < 0 || !front::nextSpecWord(run)) return unmatched;
+    }
+}
+void warnUnmatched(const std::string& archive, const std::vector<std::string>& unmatched);
+
+struct Selection {
+    std::vector<bool> chosen; // by the file's place in stored order
+    std::vector<std::string> unmatched;
+};
+// The files that any of `specs` selects, none selecting all; `recurse` is
+// the extractor's -r. The SPECs stand first, so that none is taken for the
+// destination or lost behind an option word.
+Selection selectFiles(const ArchiveSource& source, const std::vector<std::string>& specs,
+                      bool recurse);
+
+} // namespace cli
