@@ -1,0 +1,109 @@
+// korval restub: an archive moved onto another extractor. The files' packed
+// entries are copied as they are; every offset is written anew for the new
+// extractor's size.
+#include <cstdio>
+
+#include "cli/archive_output.h"
+#include "cli/commands.h"
+#include "cli/format.h"
+#include "cli/pipes.h"
+#include "cli/stubs.h"
+#include "pack/archive_update.h"
+#include "pack/error.h"
+#include "pack/names.h"
+
+namespace cli {
+
+namespace {
+
+// Each stored path whose levels DOS could not create as they are named.
+std::vector<std::string> dosNameProblems(const std::vector<pack::InputFile>& files) {
+    std::vector<std::string> problems;
+    for (const pack::InputFile& f : files) {
+        std::string path = f.dirName + f.name, level;
+        for (size_t from = 0; from <= path.size();) {
+            size_t end = std::min(path.find('\\', from), path.size());
+            level = path.substr(from, end - from);
+            std::string p = pack::componentProblem(level, true);
+            if (!p.empty()) {
+                problems.push_back(pack::printableName(path) + ": the name \"" +
+                                   pack::printableName(level) + "\" " + p);
+                break;
+            }
+            from = end + 1;
+        }
+    }
+    return problems;
+}
+
+int restub(const std::vector<Word>& words) {
+    std::string stubPath, archive, out;
+    bool dos = false, forLinux = false, force = false, quiet = false;
+    for (const Word& w : words) {
+        if (w.is("--stub"))
+            stubPath = w.text;
+        else if (w.is("--dos"))
+            dos = true;
+        else if (w.is("--linux"))
+            forLinux = true;
+        else if (w.is("--force"))
+            force = true;
+        else if (w.is("--quiet"))
+            quiet = true;
+        else if (archive.empty())
+            archive = w.text;
+        else if (out.empty())
+            out = w.text;
+        else
+            throw UsageError{"restub", "give one ARCHIVE and one OUT"};
+    }
+    if (out.empty()) throw UsageError{"restub", "give an ARCHIVE and an OUT"};
+    if (int(!stubPath.empty()) + int(dos) + int(forLinux) != 1)
+        throw UsageError{"restub", "give one of --stub FILE, --dos and --linux"};
+
+    ArchiveSource source(archive);
+    pack::Archive old(source.path(), source.name());
+    Stub stub = loadStub(stubPath, dos);
+    std::vector<pack::InputFile> files = pack::keptFiles(old, {});
+    if (stub.dos) {
+        refuseDosProgramName(out);
+        std::vector<std::string> problems = dosNameProblems(files);
+        for (const std::string& p : problems) std::fprintf(stderr, "korval: %s\n", p.c_str());
+        if (!problems.empty())
+            throw pack::Error(out + " not written: " + std::to_string(problems.size()) +
+                              (problems.size() == 1 ? " stored name is" : " stored names are") +
+                              " no DOS name, which the DOS extractor could not create");
+    }
+    refuseToReplace(out, force);
+    pack::PackSummary s = writeArchiveAt(out, stub.bytes, files, {});
+    if (!quiet)
+        std::fprintf(out == "-" ? stderr : stdout, "%s: %zu %s behind %s (%s bytes), %s bytes\n",
+                     out == "-" ? "standard output" : out.c_str(), files.size(),
+                     files.size() == 1 ? "file" : "files", stub.path.c_str(),
+                     grouped(stub.bytes.size()).c_str(), grouped(s.archive).c_str());
+    return 0;
+}
+
+} // namespace
+
+const Command restubCommand = {
+    "restub",
+    "ARCHIVE OUT",
+    "put the files of ARCHIVE behind another extractor",
+    "Writes OUT: the files of ARCHIVE, their packed bytes as they are, behind the\n"
+    "extractor that --stub, --dos or --linux names, with every offset written\n"
+    "anew. Behind a DOS extractor, OUT must be named as DOS runs a program and\n"
+    "every stored name must be a DOS name. An existing OUT is replaced only when\n"
+    "it is an archive. ARCHIVE - reads standard input, OUT - writes standard\n"
+    "output.\n",
+    {
+        {0, "stub", "FILE", "the extractor to put in front (an ELF or MZ executable)"},
+        {0, "dos", nullptr, "the DOS extractor MOLV.EXE, found as korval a finds it"},
+        {0, "linux", nullptr, "the Linux extractor molv, found as korval a finds it"},
+        {0, "force", nullptr, "replace OUT even when it is not an archive"},
+        {'q', "quiet", nullptr, "print nothing but errors"},
+    },
+    restub,
+};
+
+} // namespace cli
