@@ -161,14 +161,14 @@ struct Packing {
     std::vector<std::string> args;
     Packing(size_t size, const std::vector<std::string>& options) : input(prose(size, 3)) {
         t.write("src/BIG", input);
-        t.write("arch/x.exe", text("old"));
+        t.write("arch/x.exe", emptyArchive("old"));
         args = std::vector<std::string>{"a"} + options +
                std::vector<std::string>{archive(), t / "src"};
     }
     std::string archive() const { return t / "arch/x.exe"; }
     // The old archive as it was, and nothing else beside it.
     void expectOldArchiveAlone() const {
-        EXPECT_EQ(readFile(archive()), text("old"));
+        EXPECT_EQ(readFile(archive()), emptyArchive("old"));
         EXPECT_EQ(temporaryFiles(t / "arch"), std::vector<std::string>{});
     }
 };
@@ -441,7 +441,7 @@ class FourGiB : public testing::TestWithParam<Limit> {};
 // to hold is refused so.
 TEST_P(FourGiB, IsRefusedBeforeAnythingIsWritten) {
     TempDir t;
-    t.write("stub", Bytes(1000, 'S'));
+    t.write("stub", elfStub(std::string(1000 - 120, 'S'))); // 1,000 bytes
     std::filesystem::create_directories(t / "arch");
     std::string name = "A";
     for (uint64_t size : GetParam().sizes) {

@@ -49,12 +49,18 @@ TEST_P(UsageError, ExplainsOnStandardError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, UsageError,
-    testing::Values(std::vector<std::string>{}, std::vector<std::string>{"q"},
-                    std::vector<std::string>{"a", "x.exe"},
+    testing::Values(std::vector<std::string>{"q"}, std::vector<std::string>{"a", "x.exe"},
                     std::vector<std::string>{"a", "-z", "x.exe", "p"},
                     std::vector<std::string>{"a", "--threads", "0", "x.exe", "p"},
                     std::vector<std::string>{"l"}, std::vector<std::string>{"t", "a", "b"},
                     std::vector<std::string>{"x"}));
+
+TEST(Korval, AlonePrintsTheUsageAndFails) {
+    ProgramRun r = korval({});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(startsWith(r.err, "usage: korval COMMAND")) << r.err;
+}
 
 // A small tree of every kind: nested directories, an empty file, lower case.
 void makeTree(const TempDir& t) {
@@ -198,9 +204,11 @@ class TestCommand : public testing::TestWithParam<Damage> {};
 TEST_P(TestCommand, ReportsDamage) {
     TempDir t;
     t.write("src/A.TXT", prose(40000, 7));
-    ASSERT_EQ(korval({"a", "-q", "--stub", t / "src/A.TXT", t / "x.exe", t / "src"}).exitCode, 0);
+    Bytes stub = elfStub(std::string(40000 - 120, 's'));
+    t.write("stub", stub);
+    ASSERT_EQ(korval({"a", "-q", "--stub", t / "stub", t / "x.exe", t / "src"}).exitCode, 0);
     Bytes b = readFile(t / "x.exe");
-    size_t header = 40000; // the stub
+    size_t header = stub.size();
     size_t at = GetParam().offsetFromTrailer >= 0
                     ? b.size() - 4 - size_t(GetParam().offsetFromTrailer)
                     : header + size_t(-GetParam().offsetFromTrailer);
@@ -241,7 +249,7 @@ TEST(Korval, DosTakesTheDosStubBesideIt) {
     EXPECT_NE(missing.err.find("MOLV.EXE"), std::string::npos) << missing.err;
     EXPECT_FALSE(std::filesystem::exists(t / "x.exe"));
 
-    Bytes stub = text("MZ a DOS stub");
+    Bytes stub = mzStub("a DOS stub");
     t.write("MOLV.EXE", stub);
     ProgramRun dos =
         runProgram(t / "korval", {"a", "-q", "--dos", t / "x.exe", t / "src"}, t.path());
@@ -260,8 +268,11 @@ TEST_P(DefaultStub, ComesFromTheStubDirectoryBeforeBesideKorval) {
     std::vector<std::string> dos(GetParam().begin() + 1, GetParam().end());
     TempDir t;
     t.write("src/A", {1});
-    t.write("bin/" + name, text("beside"));
-    t.write("lib/korval/" + name, text("installed"));
+    auto stub = [&](const std::string& marker) {
+        return dos.empty() ? elfStub(marker) : mzStub(marker);
+    };
+    t.write("bin/" + name, stub("beside"));
+    t.write("lib/korval/" + name, stub("installed"));
     std::filesystem::copy_file(KORVAL_PATH, t / "bin/korval");
     std::filesystem::permissions(t / "bin/korval", std::filesystem::perms::owner_all);
     auto add = [&] {
@@ -272,22 +283,25 @@ TEST_P(DefaultStub, ComesFromTheStubDirectoryBeforeBesideKorval) {
         return runProgram(t / "bin/korval", args, t.path());
     };
     auto begins = [&](const std::string& what) {
-        Bytes archive = readFile(t / "x.exe"), stub = text(what);
-        return archive.size() > stub.size() &&
-               std::equal(stub.begin(), stub.end(), archive.begin());
+        Bytes archive = readFile(t / "x.exe"), front = stub(what);
+        return archive.size() > front.size() &&
+               std::equal(front.begin(), front.end(), archive.begin());
     };
 
     ProgramRun installed = add();
     EXPECT_EQ(installed.exitCode, 0) << installed.err;
     EXPECT_TRUE(begins("installed"));
-    EXPECT_TRUE(startsWith(installed.out, "stub: " + t / "lib/korval/" + name + " (9 bytes)\n"))
+    auto size = [&](const std::string& marker) { return std::to_string(stub(marker).size()); };
+    EXPECT_TRUE(startsWith(installed.out, "stub: " + t / "lib/korval/" + name + " (" +
+                                              size("installed") + " bytes)\n"))
         << installed.out;
 
     std::filesystem::remove(t / ("lib/korval/" + name));
     ProgramRun beside = add();
     EXPECT_EQ(beside.exitCode, 0) << beside.err;
     EXPECT_TRUE(begins("beside"));
-    EXPECT_TRUE(startsWith(beside.out, "stub: " + t / "bin/" + name + " (6 bytes)\n"))
+    EXPECT_TRUE(
+        startsWith(beside.out, "stub: " + t / "bin/" + name + " (" + size("beside") + " bytes)\n"))
         << beside.out;
 
     std::filesystem::remove(t / ("bin/" + name));

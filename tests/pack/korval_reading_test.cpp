@@ -138,8 +138,8 @@ TEST(Reading, ListAndTestShowControlBytesInNamesEscaped) {
 // A packed file of several pieces, in an archive made by korval.
 std::string bigArchive(const TempDir& t) {
     t.write("src/BIG", packtest::randomBytes(4 << 20, 5, 16));
-    EXPECT_EQ(korval({"a", "-q", "-1", "--stub", t / "src/BIG", t / "x.exe", t / "src"}).exitCode,
-              0);
+    t.write("stub", packtest::elfStub("molv"));
+    EXPECT_EQ(korval({"a", "-q", "-1", "--stub", t / "stub", t / "x.exe", t / "src"}).exitCode, 0);
     return t / "x.exe";
 }
 

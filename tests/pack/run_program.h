@@ -17,6 +17,13 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     argv.insert(argv.end(), args.begin(), args.end());
     return runProcess(argv, cwd);
 }
+// The same with `input` sent through a pipe to its standard input.
+inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& cwd, const std::string& input) {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProcessWithInput(argv, cwd, input);
+}
 
 // The relative paths of every file below `root`, sorted.
 std::vector<std::string> filesBelow(const std::string& root);

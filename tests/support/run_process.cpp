@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -15,18 +16,24 @@
 #include <sstream>
 #include <stdexcept>
 
-Ran runProcess(const std::vector<std::string>& argv, const std::string& cwd, long fileSizeLimit) {
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
+namespace {
+
+// `input` null: standard input is /dev/null.
+Ran run(const std::vector<std::string>& argv, const std::string& cwd, long fileSizeLimit,
+        const std::string* input) {
+    int in[2] = {-1, -1}, out[2], err[2];
+    if ((input != nullptr && pipe(in) != 0) || pipe(out) != 0 || pipe(err) != 0)
+        throw std::runtime_error("pipe");
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        if (in < 0) _exit(126);
-        dup2(in, 0);
+        int source = input != nullptr ? in[0] : open("/dev/null", O_RDONLY);
+        if (source < 0) _exit(126);
+        dup2(source, 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        close(in), close(out[0]), close(out[1]), close(err[0]), close(err[1]);
+        close(source), close(out[0]), close(out[1]), close(err[0]), close(err[1]);
+        if (input != nullptr) close(in[1]);
         if (chdir(cwd.c_str()) != 0) _exit(126);
         if (fileSizeLimit >= 0) {
             rlimit limit = {rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
@@ -40,11 +47,19 @@ Ran runProcess(const std::vector<std::string>& argv, const std::string& cwd, lon
         _exit(127);
     }
     close(out[1]), close(err[1]);
+    size_t fed = 0;
+    // A program that stops reading early closes the pipe: EPIPE here, no
+    // signal. Set only after the fork, so that the program keeps its own.
+    auto oldPipe = signal(SIGPIPE, SIG_IGN);
+    if (input != nullptr) {
+        close(in[0]);
+        fcntl(in[1], F_SETFL, O_NONBLOCK);
+        if (input->empty()) close(in[1]), in[1] = -1;
+    }
     Ran r;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    int open = 2;
-    while (open > 0) {
-        poll(fds, 2, -1);
+    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        poll(fds, 3, -1);
         for (int i = 0; i < 2; i++) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             char buf[4096];
@@ -52,14 +67,34 @@ Ran runProcess(const std::vector<std::string>& argv, const std::string& cwd, lon
             if (n <= 0) {
                 close(fds[i].fd);
                 fds[i].fd = -1;
-                open--;
             } else {
                 (i == 0 ? r.out : r.err).append(buf, size_t(n));
             }
         }
+        if (fds[2].fd >= 0 && fds[2].revents != 0) {
+            ssize_t n = write(fds[2].fd, input->data() + fed, input->size() - fed);
+            if (n > 0) fed += size_t(n);
+            if ((n < 0 && errno != EAGAIN && errno != EINTR) || fed == input->size()) {
+                close(fds[2].fd);
+                fds[2].fd = -1;
+            }
+        }
     }
+    if (fds[2].fd >= 0) close(fds[2].fd);
+    signal(SIGPIPE, oldPipe);
     int status;
     waitpid(pid, &status, 0);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
+}
+
+} // namespace
+
+Ran runProcess(const std::vector<std::string>& argv, const std::string& cwd, long fileSizeLimit) {
+    return run(argv, cwd, fileSizeLimit, nullptr);
+}
+
+Ran runProcessWithInput(const std::vector<std::string>& argv, const std::string& cwd,
+                        const std::string& input) {
+    return run(argv, cwd, -1, &input);
 }

@@ -16,3 +16,6 @@ struct Ran {
 // with EFBIG, as on a full disk (SIGXFSZ is ignored).
 Ran runProcess(const std::vector<std::string>& argv, const std::string& cwd,
                long fileSizeLimit = -1);
+// The same with `input` on its standard input, through a pipe.
+Ran runProcessWithInput(const std::vector<std::string>& argv, const std::string& cwd,
+                        const std::string& input);

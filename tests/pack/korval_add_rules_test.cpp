@@ -1,0 +1,250 @@
+// korval a as a user meets it: what it refuses to replace, which stubs and
+// DOS names it takes, and what goes into the archive.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "pack/archive_reader.h"
+#include "pack_test_support.h"
+#include "run_program.h"
+
+namespace {
+
+using namespace packtest;
+
+ProgramRun korval(const std::vector<std::string>& args, const std::string& cwd = ".") {
+    return runProgram(KORVAL_PATH, args, cwd);
+}
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> storedPaths(const std::string& archive) {
+    pack::Archive a(archive);
+    std::vector<std::string> v;
+    for (const pack::ArchivedFile& f : a.files()) v.push_back(f.path);
+    return v;
+}
+
+struct ReplaceCase {
+    const char* what;
+    std::function<void(const TempDir&)> before; // makes what lies at out.sfx
+    std::vector<std::string> options;
+    const char* refusal; // a part of the message, or "" when out.sfx is written
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.what; }
+
+class Replace : public testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(Replace, OnlyAnArchiveIsReplacedWithoutForce) {
+    TempDir t;
+    t.write("src/a.txt", prose(3000, 1));
+    GetParam().before(t);
+    Bytes was = std::filesystem::is_regular_file(t / "out.sfx") ? readFile(t / "out.sfx") : Bytes{};
+    std::vector<std::string> args = {"a", "-q"};
+    args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+    args.insert(args.end(), {t / "out.sfx", t / "src"});
+    ProgramRun r = korval(args);
+    if (*GetParam().refusal == 0) {
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(storedPaths(t / "out.sfx"), std::vector<std::string>{"A.TXT"});
+        return;
+    }
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(has(r.err, GetParam().refusal)) << r.err;
+    if (!was.empty()) {
+        EXPECT_EQ(readFile(t / "out.sfx"), was);
+    }
+    EXPECT_EQ(filesBelow(t.path()).size(), 1 + !was.empty()) << "a temporary file is left";
+}
+
+void archiveThere(const TempDir& t) {
+    t.write("old/b.txt", prose(100, 2));
+    ASSERT_EQ(korval({"a", "-q", t / "out.sfx", t / "old"}).exitCode, 0);
+    std::filesystem::remove_all(t / "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Korval, Replace,
+    testing::Values(ReplaceCase{"nothing", [](const TempDir&) {}, {}, ""},
+                    ReplaceCase{"archive", archiveThere, {}, ""},
+                    ReplaceCase{"text",
+                                [](const TempDir& t) { t.write("out.sfx", prose(110000, 3)); },
+                                {},
+                                "out.sfx: exists and is not an archive; not replaced (--force"},
+                    ReplaceCase{"short_file",
+                                [](const TempDir& t) { t.write("out.sfx", text("XQVA")); },
+                                {},
+                                "not an archive"},
+                    ReplaceCase{"text_forced",
+                                [](const TempDir& t) { t.write("out.sfx", prose(1000, 3)); },
+                                {"--force"},
+                                ""},
+                    ReplaceCase{
+                        "directory",
+                        [](const TempDir& t) { std::filesystem::create_directory(t / "out.sfx"); },
+                        {"--force"},
+                        "out.sfx: is a directory"}),
+    [](const testing::TestParamInfo<ReplaceCase>& i) { return i.param.what; });
+
+struct StubCase {
+    const char* what;
+    Bytes stub;
+    std::vector<std::string> options;
+    const char* archive;
+    const char* refusal; // or "" when it is written
+};
+
+void PrintTo(const StubCase& c, std::ostream* os) { *os << c.what; }
+
+class StubChoice : public testing::TestWithParam<StubCase> {};
+
+TEST_P(StubChoice, TakesOnlyWhatCanRunTheArchive) {
+    TempDir t;
+    t.write("src/a.txt", prose(3000, 1));
+    t.write("stub", GetParam().stub);
+    std::vector<std::string> args = {"a", "-q", "--stub", t / "stub"};
+    args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+    args.insert(args.end(), {t / GetParam().archive, t / "src"});
+    ProgramRun r = korval(args);
+    if (*GetParam().refusal == 0) {
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        Bytes archive = readFile(t / GetParam().archive);
+        EXPECT_TRUE(std::equal(GetParam().stub.begin(), GetParam().stub.end(), archive.begin()));
+        return;
+    }
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(has(r.err, GetParam().refusal)) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(t / GetParam().archive));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Korval, StubChoice,
+    testing::Values(
+        StubCase{"text",
+                 text("hostname\n"),
+                 {},
+                 "x.sfx",
+                 "cannot run an archive: it is neither an ELF nor an MZ"},
+        StubCase{"mz_loading_the_archive", mzStub("DOS", 4096), {}, "X.EXE", "load the archive"},
+        StubCase{"elf", elfStub("molv"), {}, "x.sfx", ""},
+        StubCase{"mz", mzStub("DOS"), {}, "X.EXE", ""},
+        StubCase{"elf_for_dos", elfStub("molv"), {"--dos"}, "X.EXE", "is not a DOS program"},
+        // The name rule of DOS programs follows the stub, with or without --dos.
+        StubCase{"mz_named_sfx", mzStub("DOS"), {}, "dos.sfx", "does not end in .EXE"},
+        StubCase{"mz_named_long", mzStub("DOS"), {"--dos"}, "LONGNAME1.EXE", "8.3"},
+        StubCase{"mz_named_device", mzStub("DOS"), {"--dos"}, "con.exe", "device"},
+        StubCase{"mz_lower_case", mzStub("DOS"), {"--dos"}, "game.exe", ""},
+        StubCase{"elf_named_anyhow", elfStub("molv"), {}, "dos.sfx", ""}),
+    [](const testing::TestParamInfo<StubCase>& i) { return i.param.what; });
+
+TEST(Korval, ADosStubTakesOnlyDosNames) {
+    TempDir t;
+    t.write("src/longname.text", {1});
+    t.write("stub", mzStub("DOS"));
+    ProgramRun r = korval({"a", "-q", "--stub", t / "stub", t / "X.EXE", t / "src"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(has(r.err, "longname.text: the name \"longname.text\" is not a DOS 8.3 name"))
+        << r.err;
+}
+
+struct ChoiceCase {
+    const char* what;
+    std::vector<std::string> words; // behind the archive, in the test folder
+    std::string input;              // standard input
+    std::vector<std::string> stored;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.what; }
+
+class Choice : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(Choice, PacksWhatTheWordsName) {
+    TempDir t;
+    for (const char* n : {"src/readme.txt", "src/docs/a.txt", "src/docs/a.bak",
+                          "src/docs/old/n.txt", "other/readme.txt", "other/news"})
+        t.write(n, prose(500, 4));
+    t.write("list.txt", text("src/readme.txt\nsrc/docs/old\n"));
+    std::vector<std::string> args = {"a", "-q", "out.sfx"};
+    args.insert(args.end(), GetParam().words.begin(), GetParam().words.end());
+    ProgramRun r = runProgram(KORVAL_PATH, args, t.path(), GetParam().input);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(storedPaths(t / "out.sfx"), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Korval, Choice,
+    testing::Values(
+        ChoiceCase{"directory", {"-C", "src", "docs"}, "", {"A.BAK", "A.TXT", "OLD\\N.TXT"}},
+        ChoiceCase{"nested_directories", {"-C", "src", "-C", "docs", "old"}, "", {"N.TXT"}},
+        ChoiceCase{"directory_for_the_paths_behind_it",
+                   {"other/news", "-C", "src", "readme.txt"},
+                   "",
+                   {"NEWS", "README.TXT"}},
+        ChoiceCase{"exclusions",
+                   {"src", "--exclude", "*.bak", "-x", "old"},
+                   "",
+                   {"README.TXT", "DOCS\\A.TXT"}},
+        ChoiceCase{"exclusion_written_as_one_word", {"src", "--exclude=docs"}, "", {"README.TXT"}},
+        ChoiceCase{"list", {"-T", "list.txt"}, "", {"SRC\\README.TXT", "SRC\\DOCS\\OLD\\N.TXT"}},
+        ChoiceCase{"list_from_standard_input",
+                   {"-C", "src", "-T", "-"},
+                   "docs/a.txt\r\n\nreadme.txt\n",
+                   {"README.TXT", "DOCS\\A.TXT"}},
+        ChoiceCase{
+            "list_with_exclusions", {"-x", "*.txt", "-T", "-"}, "src/docs\n", {"SRC\\DOCS\\A.BAK"}},
+        ChoiceCase{"colliding_names_left_out",
+                   {"src", "other", "--skip-unstorable"},
+                   "",
+                   {"NEWS", "README.TXT", "DOCS\\A.BAK", "DOCS\\A.TXT", "DOCS\\OLD\\N.TXT"}}),
+    [](const testing::TestParamInfo<ChoiceCase>& i) { return i.param.what; });
+
+TEST(Korval, SkipUnstorableWarnsForEachNameAndCountsThem) {
+    TempDir t;
+    t.write("src/good.txt", {1});
+    t.write("src/bad name", {2});
+    t.write("src/bad dir/inside", {3});
+    t.write("more/GOOD.TXT", {4});
+    ProgramRun refused = korval({"a", "-q", t / "x.sfx", t / "src", t / "more"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(has(refused.err, "3 paths cannot be stored (--skip-unstorable leaves them out)"))
+        << refused.err;
+
+    ProgramRun r = korval({"a", "-q", "--skip-unstorable", t / "x.sfx", t / "src", t / "more"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    for (const std::string& p : {t / "src/bad name", t / "src/bad dir", t / "more/GOOD.TXT"})
+        EXPECT_TRUE(has(r.err, "korval: warning: " + p + ": ")) << p << " in " << r.err;
+    EXPECT_TRUE(has(r.err, "korval: warning: 3 paths left out")) << r.err;
+    EXPECT_EQ(storedPaths(t / "x.sfx"), std::vector<std::string>{"GOOD.TXT"});
+}
+
+// Missing paths are no names: leaving out the unstorable does not pass them.
+TEST(Korval, SkipUnstorableStillRefusesAMissingPath) {
+    TempDir t;
+    t.write("src/a", {1});
+    ProgramRun r = korval({"a", "-q", "--skip-unstorable", t / "x.sfx", t / "src", t / "none"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(has(r.err, t / "none: No such file or directory")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(t / "x.sfx"));
+}
+
+TEST(Korval, WritesToStandardOutputWhatItWouldWriteToAFile) {
+    TempDir t;
+    t.write("src/a.txt", prose(20000, 5));
+    t.write("src/b/c.bin", randomBytes(3000, 6));
+    ASSERT_EQ(korval({"a", "-q", t / "file.sfx", t / "src"}).exitCode, 0);
+    ProgramRun r = korval({"a", "-", t / "src"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    Bytes file = readFile(t / "file.sfx");
+    EXPECT_EQ(r.out, std::string(file.begin(), file.end()));
+    // What korval tells goes to standard error, out of the archive's way.
+    EXPECT_TRUE(has(r.err, "standard output: 2 files")) << r.err;
+    EXPECT_EQ(filesBelow(t.path()).size(), 3u);
+}
+
+} // namespace

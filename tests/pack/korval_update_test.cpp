@@ -1,0 +1,323 @@
+// korval u, d and restub: what they change, and that every file they leave
+// alone keeps its packed entry byte for byte, whatever the level asked.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "pack/archive_reader.h"
+#include "pack/names.h"
+#include "pack_test_support.h"
+#include "run_program.h"
+#include "support/test_archive.h"
+
+namespace {
+
+using namespace packtest;
+
+ProgramRun korval(const std::vector<std::string>& args, const std::string& cwd = ".") {
+    return runProgram(KORVAL_PATH, args, cwd);
+}
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Each file's packed entry, header and data, by stored path.
+std::map<std::string, Bytes> entries(const std::string& archive) {
+    pack::Archive a(archive);
+    std::map<std::string, Bytes> m;
+    for (const pack::ArchivedFile& f : a.files()) {
+        Bytes b(f.entrySize);
+        std::string why;
+        EXPECT_TRUE(a.read(f.dataOffset, b.data(), b.size(), why)) << why;
+        m[f.path] = b;
+    }
+    return m;
+}
+
+std::vector<std::string> storedPaths(const std::string& archive) {
+    pack::Archive a(archive);
+    std::vector<std::string> v;
+    for (const pack::ArchivedFile& f : a.files()) v.push_back(f.path);
+    return v;
+}
+
+// Packed files of every kind: text that packs, noise that is stored, and
+// levels of directories.
+void makeTree(const TempDir& t) {
+    t.write("src/readme.txt", prose(5000, 1));
+    t.write("src/zeros.bin", Bytes(100000, 0));
+    t.write("src/docs/guide.txt", prose(70000, 2));
+    t.write("src/docs/old/notes.txt", prose(300, 3));
+    t.write("src/bin/data.bin", randomBytes(20000, 4));
+}
+
+// What the archive's own extractor writes, by upper-cased path.
+std::map<std::string, Bytes> runOf(const std::string& archive, const TempDir& t) {
+    std::filesystem::create_directory(t / "run");
+    ProgramRun r = runProgram(archive, {}, t / "run");
+    EXPECT_GT(r.exitCode, 0) << r.out;
+    std::map<std::string, Bytes> files;
+    for (const std::string& f : filesBelow(t / "run")) files[f] = readFile(t / ("run/" + f));
+    std::filesystem::remove_all(t / "run");
+    return files;
+}
+
+struct UpdateCase {
+    const char* what;
+    std::map<std::string, std::string> files; // below new/, with their text
+    std::vector<std::string> replaced;        // stored paths
+};
+
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.what; }
+
+class Update : public testing::TestWithParam<UpdateCase> {};
+
+TEST_P(Update, ChangesOnlyWhatItIsGiven) {
+    TempDir t;
+    makeTree(t);
+    for (const auto& [name, text] : GetParam().files) t.write("new/" + name, packtest::text(text));
+    ASSERT_EQ(korval({"a", "-q", "-9", t / "x.sfx", t / "src"}).exitCode, 0);
+    std::map<std::string, Bytes> before = entries(t / "x.sfx");
+
+    // Stored at -0: an untouched file packed anew would change its bytes.
+    ProgramRun u = korval({"u", "-0", t / "x.sfx", t / "new"});
+    ASSERT_EQ(u.exitCode, 0) << u.err;
+    EXPECT_TRUE(has(u.out, std::to_string(GetParam().files.size() - GetParam().replaced.size()) +
+                               (GetParam().files.size() - GetParam().replaced.size() == 1
+                                    ? " file added, "
+                                    : " files added, ") +
+                               std::to_string(GetParam().replaced.size()) + " replaced"))
+        << u.out;
+    std::map<std::string, Bytes> after = entries(t / "x.sfx");
+    for (const auto& [path, entry] : before) {
+        bool replaced = std::count(GetParam().replaced.begin(), GetParam().replaced.end(), path);
+        EXPECT_TRUE(after.count(path)) << path;
+        if (!replaced) {
+            EXPECT_EQ(after[path], entry) << path;
+        }
+    }
+    EXPECT_EQ(after.size(), before.size() + GetParam().files.size() - GetParam().replaced.size());
+
+    // The archive runs, and holds the new files over the old tree.
+    std::map<std::string, Bytes> want;
+    for (const std::string& f : filesBelow(t / "src"))
+        want[pack::upcased(f)] = readFile(t / ("src/" + f));
+    for (const auto& [name, text] : GetParam().files)
+        want[pack::upcased(name)] = packtest::text(text);
+    EXPECT_EQ(runOf(t / "x.sfx", t), want);
+    EXPECT_EQ(korval({"t", "-q", t / "x.sfx"}).exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Korval, Update,
+    testing::Values(UpdateCase{"added_to_the_root", {{"extra.txt", "an extra file"}}, {}},
+                    UpdateCase{"replacing", {{"readme.txt", "read me now"}}, {"README.TXT"}},
+                    UpdateCase{"in_a_directory",
+                               {{"docs/guide.txt", "a shorter guide"}, {"docs/new.txt", "new"}},
+                               {"DOCS\\GUIDE.TXT"}},
+                    UpdateCase{"in_a_new_directory", {{"fresh/deep/f.txt", "deep"}}, {}}),
+    [](const testing::TestParamInfo<UpdateCase>& i) { return i.param.what; });
+
+struct DeleteCase {
+    const char* what;
+    std::vector<std::string> specs;
+    std::vector<std::string> deleted;
+    int exitCode;
+};
+
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.what; }
+
+class Delete : public testing::TestWithParam<DeleteCase> {};
+
+TEST_P(Delete, RemovesWhatTheSpecsSelectAndKeepsTheRest) {
+    TempDir t;
+    makeTree(t);
+    ASSERT_EQ(korval({"a", "-q", t / "x.sfx", t / "src"}).exitCode, 0);
+    std::map<std::string, Bytes> before = entries(t / "x.sfx");
+    Bytes whole = readFile(t / "x.sfx");
+    std::vector<std::string> args = {"d", t / "x.sfx"};
+    args.insert(args.end(), GetParam().specs.begin(), GetParam().specs.end());
+    ProgramRun d = korval(args);
+    EXPECT_EQ(d.exitCode, GetParam().exitCode) << d.err;
+    if (GetParam().deleted.empty()) {
+        EXPECT_EQ(readFile(t / "x.sfx"), whole);
+        return;
+    }
+    std::map<std::string, Bytes> after = entries(t / "x.sfx");
+    for (const std::string& gone : GetParam().deleted) {
+        EXPECT_FALSE(after.count(gone)) << gone;
+        EXPECT_TRUE(has(d.out, "deleting " + gone + "\n")) << d.out;
+        before.erase(gone);
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(korval({"t", "-q", t / "x.sfx"}).exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Korval, Delete,
+    testing::Values(
+        DeleteCase{"one_file", {"README.TXT"}, {"README.TXT"}, 0},
+        DeleteCase{"by_a_lower_case_path", {"docs\\old\\notes.txt"}, {"DOCS\\OLD\\NOTES.TXT"}, 0},
+        DeleteCase{"wildcards_in_a_directory", {"DOCS\\*.*"}, {"DOCS\\GUIDE.TXT"}, 0},
+        DeleteCase{"reaching_into_directories",
+                   {"*.TXT", "-r"},
+                   {"README.TXT", "DOCS\\GUIDE.TXT", "DOCS\\OLD\\NOTES.TXT"},
+                   0},
+        // The option ahead of the SPECs takes none of them away.
+        DeleteCase{"option_first", {"-r", "*.BIN"}, {"ZEROS.BIN", "BIN\\DATA.BIN"}, 0},
+        DeleteCase{"one_spec_matching_nothing", {"NOSUCH", "ZEROS.BIN"}, {"ZEROS.BIN"}, 1},
+        DeleteCase{"nothing_matched", {"NOSUCH.TXT"}, {}, 1}),
+    [](const testing::TestParamInfo<DeleteCase>& i) { return i.param.what; });
+
+// The temporary file grows past the size limit: the write fails half-way,
+// and the old archive stays as it was, with nothing left beside it.
+TEST(Korval, UpdateFailingHalfWayLeavesTheOldArchive) {
+    TempDir t;
+    t.write("src/a.txt", prose(3000, 5));
+    t.write("new/big.bin", randomBytes(3 << 20, 6));
+    ASSERT_EQ(korval({"a", "-q", t / "x.sfx", t / "src"}).exitCode, 0);
+    Bytes before = readFile(t / "x.sfx");
+    ProgramRun u = runProgram(
+        "/bin/bash", {"-c", "ulimit -f 1024; exec \"$0\" u -1 x.sfx new", KORVAL_PATH}, t.path());
+    EXPECT_NE(u.exitCode, 0) << u.err; // the signal of the limit ends it
+    EXPECT_EQ(u.out, "");
+    EXPECT_EQ(readFile(t / "x.sfx"), before);
+    EXPECT_EQ(filesBelow(t.path()),
+              (std::vector<std::string>{"new/big.bin", "src/a.txt", "x.sfx"}));
+}
+
+// A file whose packed header is broken cannot be copied; it can be replaced
+// or deleted, which mends the archive.
+TEST(Korval, UpdateCopiesNothingItCannotVouchFor) {
+    TempDir t;
+    Bytes bad = testarchive::stored(text("bad"));
+    bad[1] = 'Z';
+    t.write("x.sfx",
+            testarchive::archive(
+                elfStub("molv"),
+                {{"", {{"BAD.TXT", bad}, {"GOOD.TXT", testarchive::stored(text("good"))}}}}));
+    Bytes damaged = readFile(t / "x.sfx");
+    t.write("new/extra.txt", text("extra"));
+    t.write("fix/bad.txt", text("mended"));
+
+    ProgramRun add = korval({"u", "-q", t / "x.sfx", t / "new"});
+    EXPECT_EQ(add.exitCode, 1);
+    EXPECT_TRUE(has(add.err, "damaged: BAD.TXT has no packed header")) << add.err;
+    EXPECT_EQ(readFile(t / "x.sfx"), damaged);
+
+    ProgramRun fix = korval({"u", "-q", t / "x.sfx", t / "fix"});
+    EXPECT_EQ(fix.exitCode, 0) << fix.err;
+    EXPECT_EQ(korval({"t", "-q", t / "x.sfx"}).exitCode, 0);
+
+    t.write("y.sfx", damaged);
+    ProgramRun d = korval({"d", "-q", t / "y.sfx", "BAD.TXT"});
+    EXPECT_EQ(d.exitCode, 0) << d.err;
+    EXPECT_EQ(storedPaths(t / "y.sfx"), std::vector<std::string>{"GOOD.TXT"});
+}
+
+TEST(Korval, UpdateRefusesNamesTheArchiveCannotHold) {
+    TempDir t;
+    t.write("src/notes", text("a file"));
+    t.write("src2/readme.txt", text("read me"));
+    t.write("new/notes/a.txt", text("below a file"));
+    t.write("new/longname.text", text("long"));
+    t.write("stub", mzStub("DOS"));
+    ASSERT_EQ(korval({"a", "-q", "--stub", t / "stub", t / "X.EXE", t / "src"}).exitCode, 0);
+    Bytes before = readFile(t / "X.EXE");
+    ProgramRun u = korval({"u", "-q", t / "X.EXE", t / "new"});
+    EXPECT_EQ(u.exitCode, 1);
+    // Behind a DOS extractor, DOS names only.
+    EXPECT_TRUE(has(u.err, "\"longname.text\" is not a DOS 8.3 name")) << u.err;
+    EXPECT_EQ(readFile(t / "X.EXE"), before);
+
+    std::filesystem::remove(t / "new/longname.text");
+    ProgramRun below = korval({"u", "-q", t / "X.EXE", t / "new"});
+    EXPECT_EQ(below.exitCode, 1);
+    EXPECT_TRUE(has(below.err, "stored as NOTES\\A.TXT, below NOTES, a file of the archive"))
+        << below.err;
+    ProgramRun skipped =
+        korval({"u", "-q", "--skip-unstorable", t / "X.EXE", t / "new", t / "src2"});
+    EXPECT_EQ(skipped.exitCode, 0) << skipped.err;
+    EXPECT_TRUE(has(skipped.err, "warning: " + t / "new/notes/a.txt")) << skipped.err;
+    EXPECT_EQ(storedPaths(t / "X.EXE"), (std::vector<std::string>{"NOTES", "README.TXT"}));
+}
+
+// Onto another extractor and back: the entries move as they are, the
+// offsets follow the extractor's size, and the result runs.
+TEST(Korval, RestubMovesAnArchiveBothWays) {
+    TempDir t;
+    makeTree(t);
+    t.write("dos-stub", mzStub(std::string(3000, 'D')));
+    ASSERT_EQ(korval({"a", "-q", t / "x.sfx", t / "src"}).exitCode, 0);
+    std::map<std::string, Bytes> packed = entries(t / "x.sfx");
+
+    ProgramRun toDos = korval({"restub", t / "x.sfx", "--stub", t / "dos-stub", t / "X.EXE"});
+    ASSERT_EQ(toDos.exitCode, 0) << toDos.err;
+    Bytes dos = readFile(t / "X.EXE"), stub = readFile(t / "dos-stub");
+    EXPECT_TRUE(std::equal(stub.begin(), stub.end(), dos.begin()));
+    EXPECT_EQ(pack::Archive(t / "X.EXE").headerOffset(), stub.size());
+    EXPECT_EQ(entries(t / "X.EXE"), packed);
+    EXPECT_EQ(korval({"t", "-q", t / "X.EXE"}).exitCode, 0);
+
+    ProgramRun back = korval({"restub", t / "X.EXE", "--linux", t / "back.sfx"});
+    ASSERT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_EQ(readFile(t / "back.sfx"), readFile(t / "x.sfx"));
+    std::map<std::string, Bytes> want;
+    for (const std::string& f : filesBelow(t / "src"))
+        want[pack::upcased(f)] = readFile(t / ("src/" + f));
+    EXPECT_EQ(runOf(t / "back.sfx", t), want);
+}
+
+struct RestubCase {
+    const char* what;
+    std::vector<std::string> args; // in the test folder, which holds x.sfx
+    int exitCode;
+    const char* message;
+};
+
+void PrintTo(const RestubCase& c, std::ostream* os) { *os << c.what; }
+
+class RestubRefusal : public testing::TestWithParam<RestubCase> {};
+
+TEST_P(RestubRefusal, WritesNothing) {
+    TempDir t;
+    t.write("src/longname.text", prose(100, 1));
+    t.write("dos-stub", mzStub("DOS"));
+    t.write("text", prose(100, 2));
+    ASSERT_EQ(korval({"a", "-q", t / "x.sfx", t / "src"}).exitCode, 0);
+    std::vector<std::string> before = filesBelow(t.path());
+    ProgramRun r = runProgram(KORVAL_PATH, GetParam().args, t.path());
+    EXPECT_EQ(r.exitCode, GetParam().exitCode);
+    EXPECT_TRUE(has(r.err, GetParam().message)) << r.err;
+    EXPECT_EQ(filesBelow(t.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Korval, RestubRefusal,
+    testing::Values(
+        RestubCase{"dos_program_name",
+                   {"restub", "x.sfx", "--stub", "dos-stub", "dos.sfx"},
+                   1,
+                   "does not end in .EXE"},
+        RestubCase{"stored_names_dos_cannot_create",
+                   {"restub", "x.sfx", "--stub", "dos-stub", "X.EXE"},
+                   1,
+                   "LONGNAME.TEXT: the name \"LONGNAME.TEXT\" is not a DOS 8.3 name"},
+        RestubCase{"stub_that_is_no_program",
+                   {"restub", "x.sfx", "--stub", "text", "y.sfx"},
+                   1,
+                   "cannot run an archive"},
+        RestubCase{"not_an_archive", {"restub", "text", "--linux", "y.sfx"}, 1, "not an archive"},
+        RestubCase{"over_a_file_that_is_no_archive",
+                   {"restub", "x.sfx", "--linux", "text"},
+                   1,
+                   "text: exists and is not an archive"},
+        RestubCase{"two_extractors",
+                   {"restub", "x.sfx", "--dos", "--linux", "Y.EXE"},
+                   2,
+                   "give one of --stub FILE, --dos and --linux"}),
+    [](const testing::TestParamInfo<RestubCase>& i) { return i.param.what; });
+
+} // namespace
