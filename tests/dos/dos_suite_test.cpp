@@ -328,6 +328,9 @@ struct DosCase {
     Reference reference = sameArchive;
     std::string blockingFile = ""; // a regular file where a directory would go
     std::string korvalLevel = "";  // SFX.EXE made by `korval a` at this level instead
+    // ... and moved onto the extractor of the run by `korval restub`, from
+    // the Linux one for DOS and from the DOS one for Linux.
+    bool restubbed = false;
     // SFX.EXE made by the web page at this level, from the files its tests
     // leave in KORVAL_PAGE_MADE: PAGEn.EXE for DOS, pagen.sfx of the same
     // tree for Linux. These cases are left out when it is not set.
@@ -387,6 +390,7 @@ const std::vector<DosCase> allCases = {
     {.name = "KORVAL", .args = "out", .korvalLevel = "-9"},
     {.name = "KORVAL0", .args = "out -n", .korvalLevel = "-0"},
     {.name = "KORVALR", .args = "out *.txt -r", .korvalLevel = "-5"},
+    {.name = "RESTUB", .args = "out -n", .korvalLevel = "-9", .restubbed = true},
     {.name = "PAGE9", .args = "out", .pageLevel = "9"},
     {.name = "PAGE1", .args = "out *.* -r -n", .pageLevel = "1"},
 };
@@ -514,7 +518,7 @@ class DosSuite : public testing::TestWithParam<DosCase> {
         std::string dir = base + "/" + c.name;
         fs::create_directories(dir);
         Bytes sfx = c.archive ? archive(stub, c.archive()) : stub;
-        if (!c.korvalLevel.empty()) sfx = korvalArchive(c.korvalLevel, forDos);
+        if (!c.korvalLevel.empty()) sfx = korvalArchive(c.korvalLevel, forDos, c.restubbed);
         if (!c.pageLevel.empty()) {
             EXPECT_TRUE(pathExists(pageMade(c, forDos))) << pageMade(c, forDos);
             sfx = bytesOf(readFile(pageMade(c, forDos)));
@@ -532,8 +536,8 @@ class DosSuite : public testing::TestWithParam<DosCase> {
 
     // The same files packed by korval: for DOS with --dos, which puts the
     // MOLV.EXE beside korval in front, for Linux with molv as the stub.
-    static Bytes korvalArchive(const std::string& level, bool forDos) {
-        std::string input = root->path() + "/korval-input", out = root->path() + "/korval.sfx";
+    static Bytes korvalArchive(const std::string& level, bool forDos, bool restubbed) {
+        std::string input = root->path() + "/korval-input", out = root->path() + "/KORVAL.EXE";
         if (!pathExists(input)) {
             fs::create_directories(input + "/docs/old");
             writeFile(input + "/readme.txt", str(prose(700, 10)));
@@ -543,13 +547,21 @@ class DosSuite : public testing::TestWithParam<DosCase> {
             writeFile(input + "/docs/old/empty.txt", "");
         }
         std::vector<std::string> argv = {KORVAL_PATH, "a", "-q", level};
-        if (forDos)
+        if (forDos != restubbed)
             argv.push_back("--dos");
         else
             argv.insert(argv.end(), {"--stub", MOLV_PATH});
         argv.insert(argv.end(), {out, input});
         Ran r = runProcess(argv, root->path());
         EXPECT_EQ(r.exitCode, 0) << r.err;
+        if (restubbed) {
+            std::string moved = root->path() + "/MOVED.EXE";
+            r = runProcess({KORVAL_PATH, "restub", "-q", out, "--stub",
+                            forDos ? MOLV_EXE_PATH : MOLV_PATH, moved},
+                           root->path());
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            fs::rename(moved, out);
+        }
         std::string b = readFile(out);
         fs::remove(out);
         return bytesOf(b);
