@@ -4,48 +4,71 @@ _korval() {
     local cur prev words cword
     _init_completion || return
 
+    local commands='a u d l t x restub help'
     if [[ $cword -eq 1 ]]; then
-        COMPREPLY=($(compgen -W 'a l t x -V --version -h --help' -- "$cur"))
+        COMPREPLY=($(compgen -W "$commands -V --version -h --help" -- "$cur"))
         return
     fi
 
+    # The values of options, whatever the command.
+    case $prev in
+    --stub | -T | --files-from)
+        _filedir
+        return
+        ;;
+    -C | --directory)
+        _filedir -d
+        return
+        ;;
+    -x | --exclude)
+        return
+        ;;
+    --threads)
+        COMPREPLY=($(compgen -W "$(seq 1 "$(nproc 2>/dev/null || echo 1)")" -- "$cur"))
+        return
+        ;;
+    esac
+
     local command=${words[1]} options
+    local levels='-0 -1 -2 -3 -4 -5 -6 -7 -8 -9'
+    local choosing='-x --exclude -T --files-from -C --directory --skip-unstorable'
     case $command in
     a)
-        case $prev in
-        --stub)
-            _filedir
-            return
-            ;;
-        --threads)
-            COMPREPLY=($(compgen -W "$(seq 1 "$(nproc 2>/dev/null || echo 1)")" -- "$cur"))
-            return
-            ;;
-        esac
-        options='-0 -1 -2 -3 -4 -5 -6 -7 -8 -9 --stub --dos -q --threads --allow-changes --help --'
+        options="$levels --stub --dos $choosing --force -q --quiet --threads --allow-changes --help --"
+        ;;
+    u)
+        options="$levels $choosing -q --quiet --threads --allow-changes --help --"
+        ;;
+    d)
+        options='-r -q --quiet --help --'
         ;;
     l)
-        options='--help'
+        options='--json --help'
         ;;
     t)
-        options='-q --help'
+        options='-v --verbose -q --quiet --help'
         ;;
     x)
-        # Behind the archive come the extractor's own words.
-        local i archive=0
+        options='-k --keep -p --to-stdout -q --quiet -c -e -l -n -r -s --help'
+        # Behind the archive: the destination is a directory.
+        local i
         for ((i = 2; i < cword; i++)); do
-            [[ ${words[i]} != -* ]] && archive=1 && break
-        done
-        if [[ $archive -eq 1 ]]; then
-            # The destination is a directory; specifications name stored files.
-            if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W '-c -e -l -n -r' -- "$cur"))
-            else
-                _filedir -d
+            if [[ ${words[i]} != -* ]]; then
+                if [[ $cur == -* ]]; then
+                    COMPREPLY=($(compgen -W "$options" -- "$cur"))
+                else
+                    _filedir -d
+                fi
+                return
             fi
-            return
-        fi
-        options='-q --help'
+        done
+        ;;
+    restub)
+        options='--stub --dos --linux --force -q --quiet --help'
+        ;;
+    help)
+        [[ $cword -eq 2 ]] && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
+        return
         ;;
     *)
         return
