@@ -107,15 +107,18 @@ function makeTree(dir, extra = {}) {
   return dir;
 }
 
-// korval l's rows and totals.
+// korval l's rows and totals, from its listing for scripts.
 function korvalListing(archive) {
-  const lines = korvalOk(['l', archive]).out.trimEnd().split('\n');
-  const rows = lines.slice(1, -1).map((l) => {
-    const [packed, unpacked, ratio, method, ...name] = l.trim().split(/\s+/);
-    return { path: name.join(' '), packed, unpacked, ratio, method };
-  });
-  const [packed, unpacked, ratio, count] = lines[lines.length - 1].trim().split(/\s+/);
-  return { rows, totals: { count: Number(count), packed, unpacked, ratio } };
+  const listing = JSON.parse(korvalOk(['l', '--json', archive]).out);
+  const grouped = (n) => n.toLocaleString('en-US');
+  const ratio = (part, whole) => (whole === 0 ? '-' : `${((100 * part) / whole).toFixed(1)}%`);
+  const rows = listing.files.map((f) => ({
+    path: f.path, packed: grouped(f.packedSize), unpacked: grouped(f.unpackedSize),
+    ratio: ratio(f.packedSize, f.unpackedSize), method: f.method,
+  }));
+  const t = listing.totals;
+  return { rows, totals: { count: t.files, packed: grouped(t.packedSize), unpacked: grouped(t.unpackedSize),
+    ratio: ratio(t.packedSize, t.unpackedSize) } };
 }
 
 // ---- The browser ----------------------------------------------------------
@@ -279,7 +282,9 @@ const cases = {
         const recurse = words.includes('-r');
         const specs = words.filter((w) => w !== '-r');
         const dest = join(work, 'X' + filters.indexOf(words));
-        korvalOk(['x', '-q', archive, dest, ...words]);
+        // A SPEC that matches nothing is named, and korval x then fails.
+        const x = run(korval, ['x', '-q', archive, dest, ...words]);
+        assert.equal(x.code, /matches no file/.test(x.err) ? 1 : 0, `korval x ${words.join(' ')}: ${x.err}`);
         const written = existsSync(dest) ? [...treeOf(dest).keys()].sort() : [];
         await ui.filter(specs.join(' '), recurse);
         const shown = (await ui.rows()).map((r) => r.path.replace(/\\/g, '/')).sort();
@@ -399,6 +404,10 @@ const cases = {
   async make() {
     const made = env.KORVAL_PAGE_MADE;
     mkdirSync(made, { recursive: true });
+    // korval a's archives of the same folder, under the same names: a DOS
+    // one must be named as DOS runs it.
+    const references = join(work, 'reference');
+    mkdirSync(references, { recursive: true });
     await withPage('make', async (ui) => {
       await ui.upload('#add-folder', source);
       assert.match(await ui.text('#scan-status'), /^8 files to store/);
@@ -410,7 +419,7 @@ const cases = {
         await ui.page.$eval('#archive-name', (e, n) => { e.value = n; e.dispatchEvent(new Event('input')); }, name);
         await ui.idle();
         const bytes = await ui.download(name, () => ui.click('#make-button'));
-        const reference = join(work, 'reference-' + name);
+        const reference = join(references, name);
         korvalOk(['a', '-q', `-${level}`, ...(dos ? ['--dos'] : []), reference, source]);
         assert.ok(bytes.equals(readFileSync(reference)), `${name} differs from korval a's`);
         writeFileSync(join(made, name), bytes, { mode: 0o755 });
