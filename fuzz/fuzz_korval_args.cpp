@@ -1,18 +1,19 @@
-// Any words for korval a, l, t and x, parsed as each command takes them and
-// nothing run: the parse ends in its result or a usage error; a result
-// written back as words, in the plainest form, parses to itself; and the
-// words korval x hands the extractor reach its command tail one for one.
+// Any words for any korval command, parsed as the command takes them and
+// nothing run: the parse ends in its words or a usage error; the words
+// written back in their plainest form parse to the same; and the words
+// korval x hands the extractor reach its command tail one for one, or are
+// refused.
 //
-// The input: a byte choosing the command (value % 4: a, l, t, x), then the
-// words, separated by NUL bytes.
+// The input: a byte choosing the command (value % 7: a, l, t, x, u, d,
+// restub), then the words, separated by NUL bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/extractor_run.h"
 #include "dos/dos.h"
-#include "dos/host/host_start.h"
 #include "front/command_line.h"
 #include "fuzz_check.h"
 #include "pack/error.h"
@@ -20,54 +21,43 @@
 namespace {
 
 using cli::Args;
+using cli::Word;
 
-// An accepted result written back as words must be accepted again.
-template <class Parse> auto reparsed(Parse parse, const Args& words) {
-    try {
-        return parse(words);
-    } catch (...) {
-        FUZZ_CHECK(!"the plain form of an accepted result is refused");
-        throw;
+const cli::Command* const commands[] = {
+    &cli::addCommand,    &cli::listCommand,   &cli::testCommand,  &cli::extractCommand,
+    &cli::updateCommand, &cli::deleteCommand, &cli::restubCommand};
+
+// Every option by its first spelling with its value as the next word; the
+// operands as they are, behind "--" from the first that looks like an
+// option (all behind it are operands then).
+Args written(const std::vector<Word>& words) {
+    Args a;
+    bool plain = true;
+    for (const Word& w : words) {
+        if (w.option == nullptr) {
+            if (plain && w.text.size() > 1 && w.text[0] == '-') {
+                a.push_back("--");
+                plain = false;
+            }
+            a.push_back(w.text);
+        } else if (w.option->value == nullptr) {
+            FUZZ_CHECK(plain);
+            a.push_back(w.text); // a flag keeps its spelling
+        } else {
+            FUZZ_CHECK(plain);
+            a.push_back(w.option->letter != 0 ? std::string{'-', w.option->letter}
+                                              : "--" + std::string(w.option->name));
+            a.push_back(w.text);
+        }
     }
-}
-
-bool sameAdd(const cli::AddWords& a, const cli::AddWords& b) {
-    return a.help == b.help && a.level == b.level && a.dos == b.dos && a.quiet == b.quiet &&
-           a.allowChanges == b.allowChanges && a.threads == b.threads && a.stub == b.stub &&
-           a.archive == b.archive && a.paths == b.paths;
-}
-
-Args written(const cli::AddWords& w) {
-    Args a = {std::string{'-', char('0' + w.level)}};
-    if (w.dos) a.push_back("--dos");
-    if (w.quiet) a.push_back("-q");
-    if (w.allowChanges) a.push_back("--allow-changes");
-    if (w.threads != 0) a.insert(a.end(), {"--threads", std::to_string(w.threads)});
-    if (!w.stub.empty()) a.insert(a.end(), {"--stub", w.stub});
-    a.push_back("--");
-    a.push_back(w.archive);
-    a.insert(a.end(), w.paths.begin(), w.paths.end());
     return a;
 }
 
-void checkAdd(const Args& words) {
-    cli::AddWords w = cli::parseAddWords(words);
-    if (w.help) return;
-    FUZZ_CHECK(w.level >= 0 && w.level <= 9);
-    FUZZ_CHECK(w.threads >= 0 && w.threads <= 1024);
-    FUZZ_CHECK(!w.paths.empty());
-    FUZZ_CHECK(sameAdd(reparsed(cli::parseAddWords, written(w)), w));
-}
-
-void checkArchive(const Args& words, bool test) {
-    auto parse = test ? cli::parseTestWords : cli::parseListWords;
-    cli::ArchiveWords w = parse(words);
-    if (w.help) return;
-    FUZZ_CHECK(!w.archive.empty());
-    Args again = {w.archive};
-    if (w.quiet) again.insert(again.begin(), "-q");
-    cli::ArchiveWords v = reparsed(parse, again);
-    FUZZ_CHECK(!v.help && v.quiet == w.quiet && v.archive == w.archive);
+bool same(const std::vector<Word>& a, const std::vector<Word>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i].option != b[i].option || a[i].text != b[i].text) return false;
+    return true;
 }
 
 // The words of the extractor's command tail, split as it splits them.
@@ -87,39 +77,44 @@ Args tailWords() {
     return words;
 }
 
-void checkExtract(const Args& words) {
-    cli::ExtractWords w = cli::parseExtractWords(words);
-    if (w.help) return;
-    Args again = {w.archive};
-    if (w.quiet) again.insert(again.begin(), "-q");
-    again.insert(again.end(), w.tail.begin(), w.tail.end());
-    cli::ExtractWords v = reparsed(cli::parseExtractWords, again);
-    FUZZ_CHECK(!v.help && v.quiet == w.quiet && v.archive == w.archive && v.tail == w.tail);
-
-    std::vector<const char*> argv = {"korval"};
-    for (const std::string& t : w.tail) argv.push_back(t.c_str());
-    if (hostSetCommandTail(int(argv.size()), argv.data())) FUZZ_CHECK(tailWords() == w.tail);
+void checkExtract(const std::vector<Word>& words) {
+    cli::ExtractWords x;
+    try {
+        x = cli::extractWords(words);
+        cli::setCommandTail(x.tail);
+    } catch (const cli::UsageError&) {
+        return;
+    } catch (const pack::Error&) {
+        return;
+    }
+    FUZZ_CHECK(tailWords() == x.tail);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    Args words;
+    Args args;
     std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     for (size_t from = 0, at;; from = at + 1) {
         at = text.find('\0', from);
-        words.push_back(text.substr(from, at - from));
+        args.push_back(text.substr(from, at - from));
         if (at == std::string::npos) break;
     }
+    const cli::Command& command = *commands[data[0] % 7];
+    std::vector<Word> words;
     try {
-        switch (data[0] % 4) {
-        case 0: checkAdd(words); break;
-        case 1: checkArchive(words, false); break;
-        case 2: checkArchive(words, true); break;
-        default: checkExtract(words); break;
-        }
+        words = cli::parseWords(command, args);
     } catch (const cli::UsageError&) {
-    } catch (const pack::Error&) {}
+        return 0;
+    }
+    std::vector<Word> again;
+    try {
+        again = cli::parseWords(command, written(words));
+    } catch (const cli::UsageError&) {
+        FUZZ_CHECK(!"the plain form of accepted words is refused");
+    }
+    FUZZ_CHECK(same(again, words));
+    if (&command == &cli::extractCommand) checkExtract(words);
     return 0;
 }

@@ -9,35 +9,14 @@ namespace cli {
 extern const Command addCommand, updateCommand, deleteCommand, listCommand, testCommand,
     extractCommand, restubCommand;
 
-// Each command's words as it takes them, before anything is read or
-// written; UsageError for words it does not take. With `help` set the rest
-// is not filled in.
-struct AddWords {
-    bool help = false;
-    int level = 9;
-    bool dos = false, quiet = false, allowChanges = false;
-    int threads = 0; // 0 for the default
-    std::string stub, archive;
-    Args paths;
-};
-AddWords parseAddWords(const Args& args);
-
-struct ArchiveWords {
-    bool help = false;
-    bool quiet = false;
-    std::string archive;
-};
-ArchiveWords parseListWords(const Args& args);
-ArchiveWords parseTestWords(const Args& args);
-
+// korval x's words taken apart, before anything is read: its own options,
+// ARCHIVE, and what it hands the extractor.
 struct ExtractWords {
-    bool help = false;
-    bool quiet = false;
+    bool quiet = false, keep = false, toOutput = false, recurse = false;
     std::string archive;
-    Args tail; // the extractor's own words, for its command tail
+    Args tail;  // behind ARCHIVE, as the extractor's command tail takes them
+    Args specs; // the operands behind ARCHIVE: under -p, the SPECs
 };
-// Also throws pack::Error for a tail word that a DOS command line cannot
-// carry as one word.
-ExtractWords parseExtractWords(const Args& args);
+ExtractWords extractWords(const std::vector<Word>& words);
 
 } // namespace cli

@@ -93,44 +93,50 @@ int writeFiles(const ArchiveSource& source, const std::vector<std::string>& spec
 }
 
 int extract(const std::vector<Word>& words) {
-    bool quiet = false, keep = false, toOutput = false, recurse = false;
-    std::string archive;
-    // The words behind ARCHIVE, in their order, as the extractor takes them;
-    // its options given before ARCHIVE go behind them. Under -p the
-    // operands are SPECs.
-    std::vector<std::string> passed, before, specs;
-    const Word* misfit = nullptr; // an option that -p does not take
-    for (const Word& w : words) {
-        if (w.is("--quiet")) {
-            quiet = true;
-        } else if (w.is("--keep")) {
-            keep = true;
-            misfit = &w;
-        } else if (w.is("--to-stdout")) {
-            toOutput = true;
-        } else if (w.option == nullptr) {
-            if (archive.empty()) {
-                archive = w.text;
-                continue;
-            }
-            specs.push_back(w.text);
-            passed.push_back(w.text);
-        } else {
-            recurse = recurse || w.is("-r");
-            if (!w.is("-r")) misfit = &w;
-            (archive.empty() ? before : passed).push_back(w.text);
-        }
-    }
-    if (archive.empty()) throw UsageError{"x", "give an ARCHIVE"};
-    if (toOutput && misfit != nullptr)
-        throw UsageError{"x", misfit->text + " does not go with -p, which takes SPECs and -r"};
-    passed.insert(passed.end(), before.begin(), before.end());
-    ArchiveSource source(archive);
-    return toOutput ? writeFiles(source, specs, recurse)
-                    : extractFiles(source, passed, quiet, keep);
+    const ExtractWords w = extractWords(words);
+    ArchiveSource source(w.archive);
+    return w.toOutput ? writeFiles(source, w.specs, w.recurse)
+                      : extractFiles(source, w.tail, w.quiet, w.keep);
 }
 
 } // namespace
+
+ExtractWords extractWords(const std::vector<Word>& words) {
+    ExtractWords x;
+    bool archiveGiven = false;
+    // Options of the extractor given before ARCHIVE go behind the words
+    // that follow it: the extractor takes no destination or SPEC behind an
+    // option.
+    Args before;
+    const Word* misfit = nullptr; // an option that -p does not take
+    for (const Word& w : words) {
+        if (w.is("--quiet")) {
+            x.quiet = true;
+        } else if (w.is("--keep")) {
+            x.keep = true;
+            misfit = &w;
+        } else if (w.is("--to-stdout")) {
+            x.toOutput = true;
+        } else if (w.option == nullptr) {
+            if (!archiveGiven) {
+                x.archive = w.text;
+                archiveGiven = true;
+                continue;
+            }
+            x.specs.push_back(w.text);
+            x.tail.push_back(w.text);
+        } else {
+            x.recurse = x.recurse || w.is("-r");
+            if (!w.is("-r")) misfit = &w;
+            (archiveGiven ? x.tail : before).push_back(w.text);
+        }
+    }
+    if (!archiveGiven) throw UsageError{"x", "give an ARCHIVE"};
+    if (x.toOutput && misfit != nullptr)
+        throw UsageError{"x", misfit->text + " does not go with -p, which takes SPECs and -r"};
+    x.tail.insert(x.tail.end(), before.begin(), before.end());
+    return x;
+}
 
 const Command extractCommand = {
     "x",
@@ -141,8 +147,9 @@ const Command extractCommand = {
     "(DOS wildcards, a directory part ending in a backslash; default: all), one\n"
     "pass per SPEC, an existing file replaced. korval's own options may stand\n"
     "anywhere; the extractor's are handed to it in their place among the words,\n"
-    "which must fit a DOS command line: 126 characters, no blank inside a word.\n"
-    "With -p there is no DEST: every word is a SPEC. ARCHIVE - reads standard input.\n"
+    "which must fit a DOS command line: 126 characters, no blank inside a word, no\n"
+    "empty word. With -p there is no DEST: every word is a SPEC. ARCHIVE - reads\n"
+    "standard input.\n"
     "The exit status is 1 when a file could not be extracted, and when a SPEC\n"
     "matched no file (each is named on standard error; the others are extracted).\n",
     {

@@ -31,17 +31,24 @@ void refuseDamagedLayout(const ArchiveSource& source) {
 
 } // namespace
 
-front::RunState& startExtractorRun(const ArchiveSource& source,
-                                   const std::vector<std::string>& passed) {
+void setCommandTail(const std::vector<std::string>& passed) {
     std::vector<const char*> words = {"korval"};
+    // The tail splits a word at a blank and loses an empty one, so that the
+    // next word would take its place.
     for (const std::string& w : passed) {
         if (w.find_first_of(" \t\r\n") != std::string::npos)
             throw pack::Error("'" + w + "' holds a blank, which a DOS command line cannot");
+        if (w.empty()) throw pack::Error("an empty word, which a DOS command line cannot hold");
         words.push_back(w.c_str());
     }
     if (!hostSetCommandTail(int(words.size()), words.data()))
         throw pack::Error("the words behind ARCHIVE do not fit the 127 bytes of a DOS "
                           "command line");
+}
+
+front::RunState& startExtractorRun(const ArchiveSource& source,
+                                   const std::vector<std::string>& passed) {
+    setCommandTail(passed);
     refuseDamagedLayout(source);
     char full[PATH_MAX];
     hostSetOwnPath(realpath(source.path().c_str(), full) ? full : source.path().c_str());

@@ -11,11 +11,16 @@
 
 namespace cli {
 
+// The words as the extractor's command tail holds them. Throws pack::Error
+// for a word the tail cannot carry as it is: empty or with a blank inside,
+// or too many.
+void setCommandTail(const std::vector<std::string>& words);
+
 // The one run of this korval. `words` are those behind ARCHIVE: the
 // destination first, then SPECs and the extractor's options. Throws
-// pack::Error when they do not fit a DOS command line, or when the
-// archive's records share bytes (the extractor would write them over and
-// over); one that is not an archive at all is left to loadDirectory.
+// pack::Error as setCommandTail does, or when the archive's records share
+// bytes (the extractor would write them over and over); one that is not an
+// archive at all is left to loadDirectory.
 front::RunState& startExtractorRun(const ArchiveSource& source,
                                    const std::vector<std::string>& words);
 bool loadExtractorDirectory(front::RunState& run);
