@@ -311,7 +311,7 @@ TEST(IgnoredSignal, StaysIgnored) {
 TEST(KilledRun, LeftoverIsNamedAndNotPacked) {
     TempDir t;
     t.write("src/BIG", prose(4000000, 3));
-    t.write("src/x.exe", text("old"));
+    t.write("src/x.exe", emptyArchive("old")); // an archive, which korval a replaces
     const std::vector<std::string> paths = {t / "src/x.exe", t / "src"};
     {
         Watch created(t / "src", IN_CREATE);
