@@ -71,7 +71,11 @@ TEST(Offsets, ManyEntriesNameTheFileThatCrossesTheLimit) {
     } cases[] = {{4094, ""}, {4095, "host/F4094"}, {50000, "host/F4095"}};
     for (const Case& c : cases) {
         std::vector<pack::InputFile> files;
-        for (size_t i = 0; i < c.entries; i++) files.push_back(file("", "F" + std::to_string(i)));
+        for (size_t i = 0; i < c.entries; i++) {
+            std::string name = "F"; // "F" + a string trips GCC 12's -Wrestrict at -O3
+            name += std::to_string(i);
+            files.push_back(file("", name));
+        }
         try {
             pack::checkOffsets(mib - 100, 100, std::vector<uint64_t>(c.entries, mib), files);
             EXPECT_EQ(c.crossing, "") << c.entries;
