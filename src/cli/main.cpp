@@ -74,7 +74,12 @@ int runCommand(const std::string& name, const cli::Args& args) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        printUsage(stderr);
+        std::fprintf(stderr,
+                     "usage: korval COMMAND [OPTIONS] ARCHIVE ...\n"
+                     "commands: %s\n"
+                     "Try 'korval help' for what each does, 'korval help COMMAND' for its "
+                     "options.\n",
+                     commandNames().c_str());
         return 2;
     }
     try {

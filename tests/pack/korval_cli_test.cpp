@@ -60,6 +60,9 @@ TEST(Korval, AlonePrintsTheUsageAndFails) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(startsWith(r.err, "usage: korval COMMAND")) << r.err;
+    // The short form: the commands' names and where to read more.
+    EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+    EXPECT_NE(r.err.find("a, u, d, l, t, x, restub"), std::string::npos) << r.err;
 }
 
 // A small tree of every kind: nested directories, an empty file, lower case.
