@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/format.h"
+#include "cli/json_writer.h"
 #include "format/directory.h"
 #include "front/output_path.h"
 #include "front/selection.h"
@@ -33,72 +34,7 @@ using namespace format;
 using front::copyTooLong;
 using front::upcaseCopy;
 
-// JSON text. Bytes from 0x80 up stand for themselves as code points, so
-// that stored names, which are bytes, come back whole.
-class Json {
-  public:
-    Json& raw(const std::string& s) {
-        text_ += s;
-        return *this;
-    }
-    Json& str(const std::string& s) {
-        text_ += '"';
-        for (unsigned char c : s) {
-            if (c == '"' || c == '\\') {
-                text_ += '\\';
-                text_ += char(c);
-            } else if (c < 0x20 || c >= 0x7F) {
-                char u[8];
-                std::snprintf(u, sizeof u, "\\u%04x", c);
-                text_ += u;
-            } else {
-                text_ += char(c);
-            }
-        }
-        text_ += '"';
-        return *this;
-    }
-    Json& key(const char* k) {
-        if (!text_.empty() && text_.back() != '{' && text_.back() != '[') text_ += ',';
-        str(k);
-        text_ += ':';
-        return *this;
-    }
-    Json& num(double n) {
-        char b[32];
-        std::snprintf(b, sizeof b, "%.17g", n);
-        text_ += b;
-        return *this;
-    }
-    Json& open(char c) {
-        comma();
-        text_ += c;
-        return *this;
-    }
-    Json& close(char c) {
-        text_ += c;
-        return *this;
-    }
-    // Before a value in an array.
-    Json& item() {
-        comma();
-        return *this;
-    }
-    const char* done() {
-        result_ = text_;
-        text_.clear();
-        return result_.c_str();
-    }
-
-  private:
-    void comma() {
-        if (!text_.empty() && text_.back() != '{' && text_.back() != '[' && text_.back() != ':')
-            text_ += ',';
-    }
-    std::string text_, result_;
-};
-
-Json json;
+cli::JsonWriter json;
 
 const char* failure(const std::string& why) {
     return json.open('{').key("error").str(why).close('}').done();
@@ -305,7 +241,7 @@ EMSCRIPTEN_KEEPALIVE const char* korvalMake(const char* out, const char* stub, i
         po.threads = 1;
         po.progress = [](uint64_t done) { postProgress(double(done)); };
         po.fileDone = [](const pack::InputFile& f, int method, uint64_t entry) {
-            Json line;
+            cli::JsonWriter line;
             uint64_t data =
                 entry - (method == 2 ? pack::method2HeaderSize : pack::storedHeaderSize);
             line.open('{').key("path").str(f.dirName + f.name).key("unpackedText");

@@ -15,24 +15,6 @@ std::string grouped(uint64_t n) {
 
 const char* methodName(int method) { return method == 2 ? "packed" : method == 0 ? "stored" : "?"; }
 
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        uint8_t b = uint8_t(c);
-        if (b == '"' || b == '\\') {
-            out += '\\';
-            out += c;
-        } else if (b < 0x20 || b > 0x7E) {
-            char e[8];
-            std::snprintf(e, sizeof e, "\\u%04x", b);
-            out += e;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 std::string percent(uint64_t part, uint64_t whole) {
     if (whole == 0) return "-";
     char b[32];

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/format.h"
+#include "cli/json_writer.h"
 #include "cli/pipes.h"
 #include "pack/archive_reader.h"
 #include "pack/error.h"
@@ -56,28 +57,35 @@ void listText(const pack::Archive& archive) {
 // A file whose packed header cannot be read has null for what it would say;
 // a stored file has no CRCs.
 void listJson(const pack::Archive& archive) {
-    auto number = [](bool known, uint64_t n) { return known ? std::to_string(n) : "null"; };
-    std::printf("{\"archive\": %s, \"extractorSize\": %u, \"files\": [",
-                jsonString(archive.name()).c_str(), unsigned(archive.headerOffset()));
+    JsonWriter json;
+    auto number = [&](const char* key, bool known, uint64_t n) {
+        json.key(key);
+        if (known)
+            json.num(double(n));
+        else
+            json.raw("null");
+    };
+    json.open('{').key("archive").str(archive.name());
+    json.key("extractorSize").num(archive.headerOffset()).key("files").open('[');
     uint64_t packed = 0, unpacked = 0;
-    const char* separator = "\n";
     for (const pack::ArchivedFile& f : archive.files()) {
-        bool crcs = f.headerRead && f.method == 2;
-        std::printf("%s  {\"path\": %s, \"method\": %s, \"packedSize\": %s, \"unpackedSize\": %s, "
-                    "\"packedCrc\": %s, \"unpackedCrc\": %s, \"dataOffset\": %u}",
-                    separator, jsonString(f.path).c_str(),
-                    f.headerRead ? jsonString(methodName(f.method)).c_str() : "null",
-                    number(f.headerRead, dataSize(f)).c_str(),
-                    number(f.headerRead, f.unpackedSize).c_str(), number(crcs, f.packedCrc).c_str(),
-                    number(crcs, f.unpackedCrc).c_str(), unsigned(f.dataOffset));
-        separator = ",\n";
+        const bool crcs = f.headerRead && f.method == 2;
+        json.open('{').key("path").str(f.path).key("method");
+        if (f.headerRead)
+            json.str(methodName(f.method));
+        else
+            json.raw("null");
+        number("packedSize", f.headerRead, dataSize(f));
+        number("unpackedSize", f.headerRead, f.unpackedSize);
+        number("packedCrc", crcs, f.packedCrc);
+        number("unpackedCrc", crcs, f.unpackedCrc);
+        json.key("dataOffset").num(f.dataOffset).close('}');
         packed += dataSize(f);
         unpacked += f.unpackedSize;
     }
-    std::printf(
-        "%s], \"totals\": {\"files\": %zu, \"packedSize\": %llu, \"unpackedSize\": %llu}}\n",
-        archive.files().empty() ? "" : "\n", archive.files().size(), (unsigned long long)packed,
-        (unsigned long long)unpacked);
+    json.close(']').key("totals").open('{').key("files").num(double(archive.files().size()));
+    json.key("packedSize").num(double(packed)).key("unpackedSize").num(double(unpacked));
+    std::printf("%s\n", json.close('}').close('}').done());
 }
 
 int list(const std::vector<Word>& words) {
