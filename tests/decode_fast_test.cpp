@@ -54,7 +54,7 @@ Run decode(const Bytes& stream, uint16_t history, FastLoop loop) {
     r.readPos = s.readPos;
     r.writePos = s.writePos;
     // Wide pieces write a little past the output's end.
-    written = std::min<uint32_t>(sizeof window, s.writePos + 2 * fastOutputMargin);
+    written = std::min<uint32_t>(sizeof window, s.writePos + fastOverrun);
     r.out.assign(window, window + s.writePos);
     return r;
 }

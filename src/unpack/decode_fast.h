@@ -2,6 +2,7 @@
 // any code can take and the chunk has room for the longest match, so that
 // it needs no check per byte.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include "format/buffer_policy.h"
@@ -17,54 +18,86 @@ enum FastStop : uint8_t { fastNearTheEnd, fastChunkEnd, fastDamaged };
 // before a code (8 of them end the step), moved as one piece of 8 bytes.
 // Then one code, whose bits, 11 at most and at least one of them in the
 // current control byte, take up to two control bytes more, and what follows
-// it: a run's bytes, moved in pieces of 16, or a match's few bytes and its
-// copy, in pieces that write up to 15 bytes past its end.
+// it: a short match's offset byte and its copy, one piece of 8 bytes; or a
+// long code, a run or a match behind a length byte, whose bytes move in wide
+// pieces of 16 and which the step checks against the chunk's limit itself.
 const uint32_t literalPiece = 8;
 const uint32_t mostLiteralsBeforeCode = literalPiece - 1;
 const uint32_t mostBytesBeforeCode = 1 + mostLiteralsBeforeCode;
 const uint32_t mostCodeControlBytes = 2;
+const uint32_t shortMatchPiece = 8;
 const uint32_t widePiece = 16;
 constexpr uint32_t inWidePieces(uint32_t n) { return (n + widePiece - 1) / widePiece * widePiece; }
+// What a long match of n bytes writes: two wide pieces at least, since most
+// long matches are that short, and a loop for the others.
+constexpr uint32_t longMatchWrite(uint32_t n) {
+    return n > 2 * widePiece ? inWidePieces(n) : 2 * widePiece;
+}
+const uint32_t firstLongLength = format::lastShortLength + 1;
 
-// How far a step may read from its ip and write from its op. While the
-// input's end and the chunk's output limit are at least this far, the loop
-// needs no check per byte.
+// How far a step may read from its ip, and write from its op but for a long
+// code. While the input's end and the chunk's output limit are at least this
+// far, the loop needs no check per byte.
 const uint32_t fastInputMargin =
     mostBytesBeforeCode + mostCodeControlBytes + inWidePieces(uint32_t(format::maxRun));
-const uint32_t fastOutputMargin = mostLiteralsBeforeCode + inWidePieces(uint32_t(format::maxMatch));
+const uint32_t fastOutputMargin = mostLiteralsBeforeCode + shortMatchPiece;
 
-// The margins hold what else a step may read and write: the 8 bytes looked
-// ahead at its top, a whole control byte of literals, a long match's bytes
-// (a control byte for its code, the length byte, two control bytes for its
-// offset code and the offset byte), and a run written in wide pieces.
+// The input margin holds what else a step may read: the 8 bytes looked
+// ahead at its top, a whole control byte of literals, and a long match's
+// bytes (a control byte for its code, the length byte, two control bytes for
+// its offset code and the offset byte).
 static_assert(fastInputMargin >= literalPiece + 1);
 static_assert(fastInputMargin >= mostBytesBeforeCode + 1 + 1 + 2 + 1);
-static_assert(fastOutputMargin >= literalPiece &&
-              fastOutputMargin >= mostLiteralsBeforeCode + inWidePieces(uint32_t(format::maxRun)));
+// The output margin holds the literal piece, and a short match's piece,
+// which covers its whole length.
+static_assert(fastOutputMargin >= literalPiece && format::lastShortLength <= shortMatchPiece);
 // The fast path can run at all within a chunk and a refilled input.
 static_assert(fastOutputMargin < format::maxChunkOutput && fastInputMargin < format::refillMark);
+
+// The most bytes a step writes past its new output position, which the
+// buffers' next bytes take: the literal piece behind no literal, or the two
+// wide pieces of the shortest long match. A run's wide pieces write less.
+const uint32_t fastOverrun = longMatchWrite(firstLongLength) - firstLongLength;
+static_assert(fastOverrun >= literalPiece && fastOverrun >= shortMatchPiece - format::minMatch &&
+              fastOverrun >= widePiece - format::runStep);
 
 // Debug and sanitizer builds check at every step what the margins rest on.
 #if !defined(NDEBUG) || defined(KORVAL_CHECKED)
 #define KORVAL_FAST_CHECKS 1
 #endif
 
-// Copies a match of `len` bytes from `dist` bytes back, in wide pieces that
-// may run up to 15 bytes past its end. A piece of 8 bytes reads only bytes
-// already written when the distance is 8 or more. A shorter distance repeats
+// Copies a short match, `len` of 8 bytes at most, from `dist` bytes back,
+// writing 8 bytes. One piece does when the distance is at least the length:
+// any byte it reads from op on lands past the match's end. Shorter distances
+// repeat bytes one by one.
+[[gnu::always_inline]] inline void copyShortMatch(uint8_t* op, uint32_t dist, uint32_t len) {
+    const uint8_t* from = op - dist;
+    if (__builtin_expect(dist >= len, 1)) {
+        uint64_t piece;
+        __builtin_memcpy(&piece, from, 8);
+        __builtin_memcpy(op, &piece, 8);
+        return;
+    }
+    for (uint32_t k = 0; k < shortMatchPiece; k++) op[k] = from[k];
+}
+
+// Copies a long match of `len` bytes from `dist` bytes back, in pieces that
+// write longMatchWrite(len) bytes at most. A piece reads only bytes already
+// written when the distance is at least its size. A shorter distance repeats
 // its last bytes: once the first 8 are copied byte by byte, the same bytes
 // stand at any multiple of the distance, and the smallest multiple of 8 or
-// more lets wide pieces go on.
-[[gnu::always_inline]] inline void copyMatch(uint8_t* op, uint32_t dist, uint32_t len) {
+// more lets pieces of 8 go on.
+[[gnu::always_inline]] inline void copyLongMatch(uint8_t* op, uint32_t dist, uint32_t len) {
     const uint8_t* from = op - dist;
-    if (dist >= 16) {
-        __builtin_memcpy(op, from, 16);
-        for (uint32_t k = 16; k < len; k += 16) __builtin_memcpy(op + k, from + k, 16);
+    if (__builtin_expect(dist >= widePiece, 1)) {
+        __builtin_memcpy(op, from, widePiece);
+        __builtin_memcpy(op + widePiece, from + widePiece, widePiece);
+        for (uint32_t k = 2 * widePiece; k < len; k += widePiece)
+            __builtin_memcpy(op + k, from + k, widePiece);
         return;
     }
     if (dist >= 8) {
-        __builtin_memcpy(op, from, 8);
-        for (uint32_t k = 8; k < len; k += 8) __builtin_memcpy(op + k, from + k, 8);
+        for (uint32_t k = 0; k < len; k += 8) __builtin_memcpy(op + k, from + k, 8);
         return;
     }
     static constexpr uint8_t periods[8] = {0, 8, 8, 9, 8, 10, 12, 14};
@@ -97,7 +130,9 @@ FastDecoder* fastDecoder(FastLoop loop);
 // leading zeros and one wide copy, and a whole match code with its offset
 // code through one table lookup. That is sound because no data byte stands
 // between the code bits of one code: the bits that follow the current
-// control byte are those of the next stream bytes.
+// control byte are those of the next stream bytes. A long code that would
+// write past the chunk's limit is left to the careful path, which takes it
+// byte by byte from where the code begins.
 //
 // The one body of every build: decode_fast.cpp compiles it once for each.
 [[gnu::always_inline]] inline FastStop decodeFast(const uint8_t* ib, uint32_t& ipos, uint32_t iend,
@@ -108,7 +143,8 @@ FastDecoder* fastDecoder(FastLoop loop);
     const uint8_t* ip = ib + ipos;
     const uint8_t* ilast = ib + (iend - fastInputMargin);
     uint8_t* op = ob + opos;
-    uint8_t* olast = ob + (olimit - fastOutputMargin);
+    uint8_t* const oend = ob + olimit;
+    uint8_t* const olast = oend - fastOutputMargin;
     uint32_t cb = control;
     FastStop stop = fastNearTheEnd;
     // Takes `codeBits` bits from `peek`, the bits left in cb followed by the
@@ -117,8 +153,9 @@ FastDecoder* fastDecoder(FastLoop loop);
     do {                                                                                           \
         uint32_t rest_ = (left - codeBits) & 7;                                                    \
         uint32_t marker_ = empty >> rest_;                                                         \
+        uint32_t kept_ = uint32_t(int32_t(empty) >> rest_); /* the marker and above */             \
         ip += (codeBits - left + 7) >> 3;                                                          \
-        cb = ((peek) << codeBits & (0u - marker_)) | marker_;                                      \
+        cb = ((peek) << codeBits & kept_) | marker_;                                               \
     } while (0)
 
 #if KORVAL_FAST_CHECKS
@@ -127,10 +164,13 @@ FastDecoder* fastDecoder(FastLoop loop);
 #endif
     while (ip <= ilast && op <= olast) {
 #if KORVAL_FAST_CHECKS
-        // The last step moved ip and op no further than the margins allow,
-        // and the control bits hold a marker with at most 8 bits above it.
-        if (uint32_t(ip - stepIp) > fastInputMargin || uint32_t(op - stepOp) > fastOutputMargin ||
-            cb == 0 || __builtin_ctz(cb) < 31 - 8)
+        // The last step moved ip no further than the input margin allows, op
+        // by one code and its literals at most and never past the chunk's
+        // limit, and the control bits hold a marker with at most 8 bits
+        // above it.
+        if (uint32_t(ip - stepIp) > fastInputMargin ||
+            uint32_t(op - stepOp) > mostLiteralsBeforeCode + uint32_t(format::maxMatch) ||
+            op > oend || cb == 0 || __builtin_ctz(cb) < 31 - 8)
             __builtin_trap();
         stepIp = ip;
         stepOp = op;
@@ -145,52 +185,78 @@ FastDecoder* fastDecoder(FastLoop loop);
         ahead = __builtin_bswap64(ahead); // ip[0] in the top byte
         uint32_t reload = cb == empty;
         cb = reload ? uint32_t(ahead >> 56) << 24 | 0x00800000u : cb;
-        uint32_t literals = uint32_t(__builtin_clz(cb)); // stops at the marker
+        size_t literals = size_t(__builtin_clz(cb)); // stops at the marker
+        // Counted before the literals are taken, beside their count rather
+        // than after it, which keeps a step off the chain.
+        uint32_t bitsBefore = 31 - uint32_t(__builtin_ctz(cb));
         __builtin_memcpy(op, ip + reload, 8);
-        uint32_t skip = reload + literals;
+        size_t skip = reload + literals;
         ip += skip;
         op += literals;
         cb <<= literals;
         if (cb == empty) continue;
 
-        uint32_t left = 31 - uint32_t(__builtin_ctz(cb));
-        uint32_t next = __builtin_expect(skip <= 6, 1) ? uint32_t(ahead << (8 * skip) >> 48)
-                                                       : uint32_t(ip[0]) << 8 | ip[1];
-        uint32_t peek = (cb & (cb - 1)) | next << (16 - left);
-        uint32_t e = decodeTable.entry[peek >> (32 - decodeTableBits)];
-        uint32_t codeBits = entryCodeBits(e);
+        // Where the code begins, for a long code that does not fit.
+        const uint8_t* codeIp = ip;
+        uint32_t codeCb = cb;
+        uint32_t left = bitsBefore - uint32_t(literals);
+        // The bytes after the literals, placed behind the bits left: one shift
+        // of the bytes ahead, while they hold two more.
+        uint32_t next = __builtin_expect(skip <= 6, 1)
+                            ? uint32_t(ahead << (8 * skip) >> (32 + left))
+                            : (uint32_t(ip[0]) << 8 | ip[1]) << (16 - left);
+        uint32_t peek = (cb & (cb - 1)) | next;
+        const CodeEntry& e = decodeTable.entry[peek >> (32 - decodeTableBits)];
+        uint32_t codeBits = e.codeBits;
         KORVAL_TAKE_CODE(codeBits, left, peek);
-        uint32_t len = entryLength(e), dist;
-        uint32_t kind = entryKind(e);
-        if (kind == codeMatch) {
-            dist = entryDistanceBase(e) + *ip++;
-        } else if (kind == codeLengthByte) { // then the offset code on its own
+        uint32_t len = e.length, dist = e.distanceBase;
+        if (__builtin_expect(dist != 0, 1)) { // a short match with its offset code
+            dist += *ip++;
+            if (__builtin_expect(dist > uint32_t(op - ob), 0)) {
+                stop = fastDamaged;
+                break;
+            }
+            copyShortMatch(op, dist, len);
+            op += len;
+            continue;
+        }
+        if (len == 0) { // the length byte, then the offset code on its own
             uint32_t n = *ip++;
             if (n == 0) {
                 stop = fastChunkEnd;
                 break;
             }
             len = n + 8;
+            if (uint32_t(oend - op) < longMatchWrite(len)) {
+                ip = codeIp;
+                cb = codeCb;
+                break;
+            }
             reload = cb == empty;
             cb = reload ? uint32_t(*ip) << 24 | 0x00800000u : cb;
             ip += reload;
             left = 31 - uint32_t(__builtin_ctz(cb));
             peek = (cb & (cb - 1)) | uint32_t(*ip) << (24 - left);
-            e = offsetTable.entry[peek >> (32 - offsetTableBits)];
-            codeBits = entryCodeBits(e);
+            const CodeEntry& o = offsetTable.entry[peek >> (32 - offsetTableBits)];
+            codeBits = o.codeBits;
             KORVAL_TAKE_CODE(codeBits, left, peek);
-            dist = entryDistanceBase(e) + *ip++;
-        } else { // a literal run
-            for (uint32_t k = 0; k < len; k += 16) __builtin_memcpy(op + k, ip + k, 16);
-            ip += len;
+            dist = o.distanceBase + *ip++;
+            if (__builtin_expect(dist > uint32_t(op - ob), 0)) {
+                stop = fastDamaged;
+                break;
+            }
+            copyLongMatch(op, dist, len);
             op += len;
             continue;
         }
-        if (dist > uint32_t(op - ob)) {
-            stop = fastDamaged;
+        // A literal run.
+        if (uint32_t(oend - op) < inWidePieces(len)) {
+            ip = codeIp;
+            cb = codeCb;
             break;
         }
-        copyMatch(op, dist, len);
+        for (uint32_t k = 0; k < len; k += widePiece) __builtin_memcpy(op + k, ip + k, widePiece);
+        ip += len;
         op += len;
     }
 #undef KORVAL_TAKE_CODE

@@ -7,33 +7,33 @@
 
 namespace unpack {
 
-// A match of length 2 is a match whose offset code is missing (high part 0).
-enum CodeKind : uint32_t { codeLiteral, codeMatch, codeRun, codeLengthByte };
-
-// One entry packs, from bit 0: the code bits taken (4 bits: the main code
-// and, for lengths 2 to 8, the offset code), the kind (2), the match length
-// or the literal count of a run (7), and the distance less the offset byte,
-// high * 256 + 1 (12).
-inline constexpr uint32_t codeEntry(uint32_t codeBits, uint32_t kind, uint32_t length,
-                                    uint32_t high) {
-    return codeBits | kind << 4 | length << 6 | (high * 256 + 1) << 13;
+// One entry: the code bits taken (the main code and, for lengths 2 to 8, the
+// offset code), the match length or the literal count of a run, and for a
+// match the distance less the offset byte, high * 256 + 1; 0 for the others,
+// which tells them apart: a run has a length, the length byte code none. A
+// match of length 2 is a match whose offset code is missing (high part 0).
+// Each field is a load of its own, which costs the fast loop fewer
+// instructions than taking them apart from one word.
+struct CodeEntry {
+    uint8_t codeBits;
+    uint8_t length;
+    uint16_t distanceBase;
+};
+inline constexpr CodeEntry matchEntry(uint32_t codeBits, uint32_t length, uint32_t high) {
+    return {uint8_t(codeBits), uint8_t(length), uint16_t(high * 256 + 1)};
 }
-inline constexpr uint32_t entryCodeBits(uint32_t e) { return e & 15; }
-inline constexpr uint32_t entryKind(uint32_t e) { return e >> 4 & 3; }
-inline constexpr uint32_t entryLength(uint32_t e) { return e >> 6 & 127; }
-inline constexpr uint32_t entryDistanceBase(uint32_t e) { return e >> 13; }
 
 // The longest main code and offset code together: 5 + 6 bits.
 const int decodeTableBits = 11;
 const int offsetTableBits = 6;
 
 struct DecodeTable {
-    uint32_t entry[1 << decodeTableBits];
+    CodeEntry entry[1 << decodeTableBits];
 };
 
 // The offset code alone, for the matches whose length byte stands between.
 struct OffsetTable {
-    uint32_t entry[1 << offsetTableBits];
+    CodeEntry entry[1 << offsetTableBits];
 };
 
 // The high part whose offset code begins the `width` bits of `bits`, and
@@ -49,17 +49,17 @@ constexpr format::Code offsetCodeBeginning(uint32_t bits, int width, uint32_t* h
 
 // The entry of the code that begins the bits of `index`, from the codes the
 // packer writes.
-constexpr uint32_t readCode(uint32_t index) {
+constexpr CodeEntry readCode(uint32_t index) {
     using namespace format;
     const int w = decodeTableBits;
-    if (begins(literalCode, index, w)) return codeEntry(literalCode.count, codeLiteral, 1, 0);
-    if (begins(length2Code, index, w)) return codeEntry(length2Code.count, codeMatch, 2, 0);
-    if (begins(lengthByteCode, index, w))
-        return codeEntry(lengthByteCode.count, codeLengthByte, 0, 0);
+    // Not met: the fast loop takes the literals before it looks a code up.
+    if (begins(literalCode, index, w)) return {literalCode.count, 1, 0};
+    if (begins(length2Code, index, w)) return matchEntry(length2Code.count, 2, 0);
+    if (begins(lengthByteCode, index, w)) return {lengthByteCode.count, 0, 0};
     if (begins(literalRunCode, index, w)) {
         int bits = literalRunCode.count + runCountBits;
         uint32_t v = index >> (w - bits) & ((1u << runCountBits) - 1);
-        return codeEntry(uint32_t(bits), codeRun, (v + 3) * runStep, 0);
+        return {uint8_t(bits), uint8_t((v + 3) * runStep), 0};
     }
     for (int len = firstShortLength; len <= lastShortLength; len++) {
         Code c = shortLengthCodes[len];
@@ -67,9 +67,9 @@ constexpr uint32_t readCode(uint32_t index) {
         int rest = w - c.count;
         uint32_t high = 0;
         Code off = offsetCodeBeginning(index & ((1u << rest) - 1), rest, &high);
-        return codeEntry(uint32_t(c.count + off.count), codeMatch, uint32_t(len), high);
+        return matchEntry(uint32_t(c.count + off.count), uint32_t(len), high);
     }
-    return 0; // not reached: the main codes are complete
+    return {0, 0, 0}; // not reached: the main codes are complete
 }
 
 constexpr DecodeTable makeDecodeTable() {
@@ -83,7 +83,7 @@ constexpr OffsetTable makeOffsetTable() {
     for (uint32_t i = 0; i < (1u << offsetTableBits); i++) {
         uint32_t high = 0;
         format::Code c = offsetCodeBeginning(i, offsetTableBits, &high);
-        t.entry[i] = codeEntry(c.count, codeMatch, 0, high);
+        t.entry[i] = matchEntry(c.count, 0, high);
     }
     return t;
 }

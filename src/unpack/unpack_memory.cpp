@@ -32,6 +32,17 @@ struct MemoryIo {
     }
 };
 
+// Built once, not for every stream: for a file of a few KiB it would cost as
+// much as the decoding.
+const Crc16Table& crcTable() {
+    static const Crc16Table table = [] {
+        Crc16Table t;
+        buildCrc16Table(t);
+        return t;
+    }();
+    return table;
+}
+
 } // namespace
 
 StreamResult unpackStream(const StreamIo& io, uint32_t packedSize, UnpackBuffers& buffers) {
@@ -39,7 +50,7 @@ StreamResult unpackStream(const StreamIo& io, uint32_t packedSize, UnpackBuffers
     UnpackWorkArea work;
     work.inputBuffer = {buffers.input};
     work.outputWindow = {buffers.window};
-    buildCrc16Table(work.crcTable);
+    work.crcTable = crcTable();
     MemoryIo memory = {&io, packedSize, &r};
     Unpack<MemoryIo> u;
     u.io = &memory;
