@@ -41,23 +41,38 @@ Spool::~Spool() { close(fd_); }
 std::string Spool::path() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
 ArchiveSource::ArchiveSource(const std::string& operand) : path_(operand), name_(operand) {
-    if (operand != "-") return;
-    name_ = "standard input";
     struct stat st;
+    if (operand != "-") {
+        // A pipe by name, such as /dev/stdin or a shell's <(...), is read as
+        // standard input is; anything else is left to the archive reader.
+        if (stat(operand.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+        struct File {
+            int fd;
+            ~File() { close(fd); }
+        } pipe{open(operand.c_str(), O_RDONLY | O_CLOEXEC)};
+        if (pipe.fd < 0) throw pack::Error(pack::systemError(operand));
+        spool(pipe.fd);
+        return;
+    }
+    name_ = "standard input";
     if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
         path_ = "/proc/self/fd/0";
         return;
     }
     if (isatty(STDIN_FILENO))
         throw pack::Error("will not read an archive from a terminal; pipe one in or name a file");
+    spool(STDIN_FILENO);
+}
+
+void ArchiveSource::spool(int fd) {
     spool_ = std::make_unique<Spool>();
     std::vector<uint8_t> b(1 << 20);
     for (;;) {
-        ssize_t n = read(STDIN_FILENO, b.data(), b.size());
+        ssize_t n = read(fd, b.data(), b.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw pack::Error(pack::systemError("standard input"));
+        if (n < 0) throw pack::Error(pack::systemError(name_));
         if (n == 0) break;
-        writeAll(spool_->fd(), b.data(), size_t(n), "the copy of standard input");
+        writeAll(spool_->fd(), b.data(), size_t(n), ("the copy of " + name_).c_str());
     }
     path_ = spool_->path();
 }

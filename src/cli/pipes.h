@@ -23,7 +23,8 @@ class Spool {
 };
 
 // The archive an ARCHIVE operand names: a file, or for "-" standard input,
-// taken as it is when it is a regular file, else spooled.
+// taken as it is when it is a regular file, else spooled; a named pipe is
+// spooled too.
 class ArchiveSource {
   public:
     explicit ArchiveSource(const std::string& operand); // throws pack::Error
@@ -31,6 +32,7 @@ class ArchiveSource {
     const std::string& name() const { return name_; }   // for messages
 
   private:
+    void spool(int fd); // all of it, into spool_
     std::unique_ptr<Spool> spool_;
     std::string path_, name_;
 };

@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
     Korval, Pipe,
     testing::Values(PipeCase{"test", {"t", "-"}, "standard input: 5 files OK"},
                     PipeCase{"list", {"l", "-"}, "DOCS\\OLD\\NOTES.TXT"},
+                    // A pipe by its name, as /dev/stdin or a shell's <(...).
+                    PipeCase{"test_by_name", {"t", "/dev/stdin"}, "/dev/stdin: 5 files OK"},
                     PipeCase{"extract", {"x", "-", "out"}, "OUT\\DOCS\\A.TXT"},
                     PipeCase{"extract_to_output", {"x", "-p", "-", "docs\\a.txt"}, "a\n"},
                     PipeCase{
