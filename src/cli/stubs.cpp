@@ -1,13 +1,13 @@
 #include "cli/stubs.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "dos/host/host_start.h"
 #include "pack/error.h"
+#include "pack/input_reader.h"
 #include "pack/stub.h"
 
 namespace cli {
@@ -45,10 +45,20 @@ Stub loadStub(const std::string& given, bool dos, const char* option) {
     const std::string what = "the stub " + s.path;
     std::error_code e;
     if (std::filesystem::is_directory(s.path, e)) throw pack::Error(what + ": is a directory");
-    std::ifstream f(s.path, std::ios::binary);
-    if (!f) throw pack::Error(pack::systemError(what));
-    s.bytes.assign(std::istreambuf_iterator<char>(f), {});
-    if (f.bad()) throw pack::Error(pack::systemError(what));
+    struct stat st;
+    if (stat(s.path.c_str(), &st) != 0) throw pack::Error(pack::systemError(what));
+    // A device or a FIFO named by mistake could go on for ever, or block.
+    if (!S_ISREG(st.st_mode)) throw pack::Error(what + ": is not a regular file");
+    if (uint64_t(st.st_size) > 0xFFFFFFFF)
+        throw pack::Error(what + ": is 4 GiB or larger, more than an archive can hold");
+    pack::InputFile file;
+    file.hostPath = s.path;
+    file.size = uint64_t(st.st_size);
+    file.changeTime = pack::changeTimeOf(st);
+    pack::InputReader reader(file);
+    s.bytes.resize(size_t(file.size));
+    if (reader.read(s.bytes.data(), s.bytes.size()) != s.bytes.size() || !reader.unchanged())
+        throw pack::Error(what + ": changed while it was read");
     std::string problem = s.bytes.empty() ? "it is empty" : pack::stubProblem(s.bytes);
     if (!problem.empty()) throw pack::Error(what + " cannot run an archive: " + problem);
     s.dos = pack::isDosStub(s.bytes);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "pack/archive_reader.h"
@@ -141,6 +142,46 @@ INSTANTIATE_TEST_SUITE_P(
         StubCase{"mz_lower_case", mzStub("DOS"), {"--dos"}, "game.exe", ""},
         StubCase{"elf_named_anyhow", elfStub("molv"), {}, "dos.sfx", ""}),
     [](const testing::TestParamInfo<StubCase>& i) { return i.param.what; });
+
+struct StubFile {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+    const char* refusal; // after "the stub PATH"
+};
+
+void PrintTo(const StubFile& c, std::ostream* os) { *os << c.what; }
+
+class StubKind : public testing::TestWithParam<StubFile> {};
+
+// Refused before anything is read from it: a device would go on for ever,
+// a FIFO would block.
+TEST_P(StubKind, IsRefusedUnlessARegularFile) {
+    TempDir t;
+    t.write("src/a.txt", prose(3000, 1));
+    GetParam().make(t / "stub");
+    ProgramRun r = korval({"a", "-q", "--stub", t / "stub", t / "x.sfx", t / "src"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "korval: the stub " + t / "stub" + GetParam().refusal + "\n");
+    EXPECT_FALSE(std::filesystem::exists(t / "x.sfx"));
+    EXPECT_EQ(filesBelow(t / "src").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Korval, StubKind,
+    testing::Values(
+        StubFile{"missing", [](const std::string&) {}, ": No such file or directory"},
+        StubFile{"endless_device",
+                 [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+                 ": is not a regular file"},
+        StubFile{"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+                 ": is not a regular file"},
+        StubFile{"of_4_GiB",
+                 [](const std::string& p) {
+                     std::ofstream(p).close(); // sparse: no disk is used
+                     std::filesystem::resize_file(p, uintmax_t(1) << 32);
+                 },
+                 ": is 4 GiB or larger, more than an archive can hold"}),
+    [](const testing::TestParamInfo<StubFile>& i) { return i.param.what; });
 
 TEST(Korval, ADosStubTakesOnlyDosNames) {
     TempDir t;
