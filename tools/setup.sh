@@ -5,6 +5,7 @@
 #   test   build and run every test: the DOS build and DOSBox, the sanitizers,
 #          the fuzzers, the package check
 #   bench  the benchmarks and the tools they are compared with
+#   fuzz   the longer fuzz run with its coverage figures
 #   web    the web page: its compiler, browser and scripts
 # apt-get runs directly as root and through sudo otherwise. Optional packages
 # only widen what is built or run: without a way to install them the set-up
@@ -18,6 +19,7 @@ required[test]="${required[demo]} libgtest-dev"
 required[web]="emscripten chromium nodejs npm unzip"
 # The tests build the page and drive it in Chromium where they can.
 optional[test]="clang clang-format lld binutils libclang-rt-dev dosbox bash-completion ${required[web]}"
+required[fuzz]="${required[demo]} clang libclang-rt-dev llvm"
 required[bench]="${required[demo]} zlib1g-dev libdeflate-dev gzip xz-utils zstd lz4 zip unzip hyperfine time"
 
 say() { echo "setup: $*" >&2; }
