@@ -1,7 +1,8 @@
-// Writes the seeds too large to keep in the repository: entries and whole
+// Writes the seeds too large to keep in the repository (entries and whole
 // programs long enough that the input buffer is refilled and the window
-// flushed, which the small seeds never reach. Run at build time; the same
-// bytes every time.
+// flushed, which the small seeds never reach), and archives whose layout is
+// clearer built here than kept as bytes. Run at build time; the same bytes
+// every time.
 //   make_seeds DIR    writes DIR/unpack/..., DIR/extract/..., DIR/archive/...
 //                     and DIR/roundtrip/...
 #include <algorithm>
@@ -94,6 +95,15 @@ int main(int argc, char** argv) {
     put(extract, "multi_file_write_fails", concat({faults(0, 0, 5, fails), tail("OUT"), program}));
     put(extract, "multi_file_copied_stop_on_error",
         concat({faults(7, 100, 0, 0), tail("OUT SUB\\*.* -c -e"), program}));
+    // An output path too long to open, reported from its parts, beside one
+    // that fits, each on one line or by its name alone.
+    const Bytes longPaths = archive({}, {{"", {{"SHORT.TXT", stored(text("fits"))}}},
+                                         {"FIRST_PART\\SECOND_PART\\THIRD_PART\\FOURTH_PART\\",
+                                          {{"LONGNAME.TXT", stored(text("too long"))}}}});
+    const std::string far = "DESTINATION_FAR_DOWN_A_LONG_PATH";
+    put(extract, "long_path_one_line", concat({faults(0, 0, 0, 0), tail(far + " -l"), longPaths}));
+    put(extract, "long_path_names_only",
+        concat({faults(0, 0, 0, 0), tail(far + " -n -l"), longPaths}));
 
     // korval's reading beside the extractor's: several kinds of files, two
     // records of one entry, and names that would reach a terminal raw.
