@@ -17,9 +17,11 @@
 // earlier entry.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,6 +62,12 @@ std::string root;
 void removeRoot() { std::filesystem::remove_all(root); }
 
 void makeRoot() {
+    // Few descriptors, so that the output tree closes directories it holds
+    // open and has to open them again, links refused as the first time.
+    rlimit few;
+    FUZZ_CHECK(getrlimit(RLIMIT_NOFILE, &few) == 0);
+    few.rlim_cur = std::min<rlim_t>(few.rlim_cur, 48);
+    FUZZ_CHECK(setrlimit(RLIMIT_NOFILE, &few) == 0);
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base && std::strlen(base) < 40 ? base : "/tmp") +
                           "/korval-fuzz-XXXXXX";
