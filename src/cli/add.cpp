@@ -50,7 +50,7 @@ int run(const std::vector<Word>& words) {
     Stub stub = loadStub(stubPath, dos);
     dos = dos || stub.dos;
     if (dos) refuseDosProgramName(archive);
-    refuseToReplace(archive, force);
+    const std::string replaces = refuseToReplace(archive, force);
     // Every name is checked before anything is written.
     std::vector<pack::InputFile> files = chooseFiles(choice, dos, archive);
     if (!quiet) {
@@ -63,7 +63,8 @@ int run(const std::vector<Word>& words) {
                     [&](const pack::PackSummary& s) {
                         return name + ": " + std::to_string(files.size()) +
                                (files.size() == 1 ? " file, " : " files, ") + grouped(s.unpacked) +
-                               " bytes in " + grouped(s.archive) + " bytes";
+                               " bytes in " + grouped(s.archive) + " bytes" +
+                               (replaces.empty() ? "" : "; " + replaces);
                     });
     writeArchiveAt(archive, stub.bytes, files, packing.options);
     return 0;

@@ -7,6 +7,7 @@
 #include "cli/pipes.h"
 #include "format/big_endian.h"
 #include "format/signature.h"
+#include "pack/archive_reader.h"
 #include "pack/error.h"
 #include "pack/names.h"
 
@@ -42,13 +43,22 @@ std::string baseName(const std::string& path) {
 
 } // namespace
 
-void refuseToReplace(const std::string& path, bool force) {
+std::string refuseToReplace(const std::string& path, bool force) {
     struct stat st;
-    if (path == "-" || stat(path.c_str(), &st) != 0) return;
+    if (path == "-" || stat(path.c_str(), &st) != 0) return "";
     if (S_ISDIR(st.st_mode)) throw pack::Error(path + ": is a directory");
-    if (!force && !isArchive(path))
-        throw pack::Error(path + ": exists and is not an archive; not replaced (--force "
-                                 "replaces it)");
+    if (!isArchive(path)) {
+        if (!force)
+            throw pack::Error(path + ": exists and is not an archive; not replaced (--force "
+                                     "replaces it)");
+        return "it replaces a file that was no archive";
+    }
+    try {
+        size_t n = pack::Archive(path).files().size();
+        return "it replaces an archive of " + std::to_string(n) + (n == 1 ? " file" : " files");
+    } catch (const pack::Error&) {
+        return "it replaces a damaged archive";
+    }
 }
 
 void refuseDosProgramName(const std::string& path) {

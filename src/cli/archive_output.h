@@ -8,8 +8,9 @@
 namespace cli {
 
 // Refuses a directory, and anything but one of our archives unless `force`
-// is given: korval never replaces other files unasked.
-void refuseToReplace(const std::string& path, bool force);
+// is given: korval never replaces other files unasked. The answer says what
+// is replaced, for the closing line; "" when nothing is.
+std::string refuseToReplace(const std::string& path, bool force);
 
 // Refuses a path whose file name DOS would not run, for an archive behind a
 // DOS stub.

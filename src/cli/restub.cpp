@@ -74,13 +74,14 @@ int restub(const std::vector<Word>& words) {
                               (problems.size() == 1 ? " stored name is" : " stored names are") +
                               " no DOS name, which the DOS extractor could not create");
     }
-    refuseToReplace(out, force);
+    const std::string replaces = refuseToReplace(out, force);
     pack::PackSummary s = writeArchiveAt(out, stub.bytes, files, {});
     if (!quiet)
-        std::fprintf(out == "-" ? stderr : stdout, "%s: %zu %s behind %s (%s bytes), %s bytes\n",
+        std::fprintf(out == "-" ? stderr : stdout, "%s: %zu %s behind %s (%s bytes), %s bytes%s\n",
                      out == "-" ? "standard output" : out.c_str(), files.size(),
                      files.size() == 1 ? "file" : "files", stub.path.c_str(),
-                     grouped(stub.bytes.size()).c_str(), grouped(s.archive).c_str());
+                     grouped(stub.bytes.size()).c_str(), grouped(s.archive).c_str(),
+                     replaces.empty() ? "" : ("; " + replaces).c_str());
     return 0;
 }
 

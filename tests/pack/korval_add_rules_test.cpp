@@ -92,6 +92,20 @@ INSTANTIATE_TEST_SUITE_P(
                         "out.sfx: is a directory"}),
     [](const testing::TestParamInfo<ReplaceCase>& i) { return i.param.what; });
 
+// What was there is named on the closing line: nothing goes without a word.
+TEST(Korval, SaysWhatItReplaces) {
+    TempDir t;
+    t.write("src/a.txt", prose(3000, 1));
+    archiveThere(t);
+    ProgramRun archive = korval({"a", t / "out.sfx", t / "src"});
+    EXPECT_EQ(archive.exitCode, 0) << archive.err;
+    EXPECT_TRUE(has(archive.out, "; it replaces an archive of 1 file\n")) << archive.out;
+    t.write("text", prose(1000, 3));
+    ProgramRun text = korval({"a", "--force", t / "text", t / "src"});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_TRUE(has(text.out, "; it replaces a file that was no archive\n")) << text.out;
+}
+
 struct StubCase {
     const char* what;
     Bytes stub;
