@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "format/method2_codes.h"
 #include "support/test_stream.h"
 #include "unpack/decode_chunks.h"
 #include "unpack/input_guard.h"
@@ -172,6 +173,61 @@ TEST(FastPath, EveryOffsetCodeBehindALengthByteDecodesAsOnTheCarefulPath) {
                                                ", offset bits " + bitsOf(index, offsetTableBits) +
                                                ", offset byte " + std::to_string(offsetByte));
                 }
+}
+
+// Near the chunk's limit a long code is left to the careful path unless its
+// pieces fit. Runs and long matches of lengths about their piece sizes, at
+// every distance from the limit up to 80 bytes: they fit, fit but for their
+// pieces, or are too long, which damages the stream. The chunk ends where
+// the window does, so that a piece written past the limit leaves the buffer.
+TEST(FastPath, LongCodesNearTheChunksLimitDecodeAsOnTheCarefulPath) {
+    const uint16_t history = 0xFFFF - 2000; // the chunk's limit is 0xFFFF
+    const int room = 0xFFFF - history, nearest = 80;
+    struct LongCode {
+        bool run;
+        int length, distance;
+    };
+    std::vector<LongCode> codes;
+    for (int n : {12, 16, 28, 32, 72}) codes.push_back({true, n, 0});
+    for (int n : {9, 16, 23, 32, 33, 48, 263})
+        for (int d : {1, 12, 300}) codes.push_back({false, n, d});
+    const Bytes run = randomTail();
+    int failures = 0;
+    for (int toGo = 0; toGo <= nearest; toGo++)
+        for (const LongCode& c : codes) {
+            teststream::Writer w;
+            int produced = 0;
+            while (room - nearest - produced > 0) {
+                int n = std::min(format::maxMatch, room - nearest - produced);
+                if (n < format::minMatch) {
+                    w.literal('x');
+                    n = 1;
+                } else {
+                    w.match(n, 1);
+                }
+                produced += n;
+            }
+            for (int k = toGo; k < nearest; k++) w.literal(uint8_t('a' + k % 26));
+            if (c.run)
+                w.literalRun(run.data(), c.length);
+            else
+                w.match(c.length, c.distance);
+            w.literal('z');
+            w.chunkEnd(false);
+            for (uint8_t b : run) w.byte(b); // so that the input's end is far
+            std::string what = std::string(c.run ? "run of " : "match of ") +
+                               std::to_string(c.length) + ", distance " +
+                               std::to_string(c.distance) + ", " + std::to_string(toGo) +
+                               " bytes before the limit";
+            auto careful = decode(w.bytes(), history, FastLoop::none);
+            EXPECT_EQ(careful.end, c.length + 1 <= toGo ? streamEnded : streamDamaged) << what;
+            for (const auto& f : fastLoops) {
+                if (!fastLoopRuns(f.loop) || failures >= 5) continue;
+                bool same = decode(w.bytes(), history, f.loop) == careful;
+                EXPECT_TRUE(same) << what << ", " << f.name;
+                failures += !same;
+            }
+        }
 }
 
 } // namespace
