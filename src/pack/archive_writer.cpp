@@ -50,6 +50,14 @@ bool packs(int level, const InputFile& f) {
 // for a kept entry, to copy.
 const size_t segmentBytes = size_t(chunksPerSegment) * size_t(chunkOutput);
 
+// No more threads than segments to parse: each holds a parser's memory.
+int threadsFor(int asked, int level, const std::vector<InputFile>& files) {
+    uint64_t segments = 0;
+    for (const InputFile& f : files)
+        if (packs(level, f)) segments += (f.size + segmentBytes - 1) / segmentBytes;
+    return int(std::clamp<uint64_t>(segments, 1, uint64_t(asked)));
+}
+
 // Buffered writes at a position that may be moved back.
 class Output {
   public:
@@ -176,7 +184,8 @@ ArchiveRun::ArchiveRun(const std::string& archive, int fd, const Bytes& stub,
                        const std::vector<InputFile>& files, const PackOptions& options)
     : archive_(archive), fd_(fd), stub_(stub), files_(files), options_(options),
       level_(options.level),
-      threads_(options.threads > 0 ? options.threads : processorsAvailable()),
+      threads_(threadsFor(options.threads > 0 ? options.threads : processorsAvailable(),
+                          options.level, files)),
       dirSize_(archiveDirectory(files, {}).size()) {}
 
 PackSummary ArchiveRun::run() {

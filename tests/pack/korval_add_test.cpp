@@ -381,6 +381,7 @@ struct ThreadCase {
     std::vector<std::string> args;
     int cpus; // processors allowed, 0 for all
     int most;
+    size_t size = 6000000; // of the input: 23 segments
 };
 
 class Threads : public testing::TestWithParam<ThreadCase> {};
@@ -398,7 +399,7 @@ TEST_P(Threads, AreAtMostTheCountAsked) {
             if (CPU_ISSET(cpu, &mine)) l.cpus.push_back(cpu);
         if (int(l.cpus.size()) < c.cpus) GTEST_SKIP() << "fewer processors than the case needs";
     }
-    Packing p(6000000, std::vector<std::string>{"-9", "-q"} + c.args);
+    Packing p(c.size, std::vector<std::string>{"-9", "-q"} + c.args);
     l.args = p.args;
     TempDir logs;
     Running r = start(logs, l);
@@ -423,7 +424,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ThreadCase{"two", {"--threads", "2"}, 0, 2},
                     ThreadCase{"five", {"--threads", "5"}, 0, 5},
                     ThreadCase{"default_on_two_processors", {}, 2, 2},
-                    ThreadCase{"five_on_two_processors", {"--threads", "5"}, 2, 5}),
+                    ThreadCase{"five_on_two_processors", {"--threads", "5"}, 2, 5},
+                    // Beyond one per segment a thread would only hold memory.
+                    ThreadCase{"fifty_for_three_segments", {"--threads", "50"}, 0, 3, 700000}),
     [](const testing::TestParamInfo<ThreadCase>& i) { return std::string(i.param.what); });
 
 struct Limit {
