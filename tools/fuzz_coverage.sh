@@ -27,7 +27,7 @@ declare -A aims=(
   [archive]="src/pack/archive_reader.cpp src/pack/archive_format.cpp src/cli/format.cpp src/format"
   [roundtrip]="src/pack src/unpack"
   [host]="src/dos/host"
-  [names]="src/pack/names.cpp src/pack/input_files.cpp src/front/output_path.cpp src/cli/format.cpp"
+  [names]="src/pack/names.cpp src/front/output_path.cpp"
   [command_tail]="src/front/command_line.cpp"
   [korval_args]="src/cli/options.cpp"
 )
