@@ -210,7 +210,10 @@ FastDecoder* fastDecoder(FastLoop loop);
         uint32_t codeBits = e.codeBits;
         KORVAL_TAKE_CODE(codeBits, left, peek);
         uint32_t len = e.length, dist = e.distanceBase;
-        if (__builtin_expect(dist != 0, 1)) { // a short match with its offset code
+        // Told from the code bits rather than from the entry, the choice is
+        // known before the entry comes in, which makes a wrong guess cheaper.
+        uint32_t beginning = peek >> (32 - longCodeBits);
+        if (__builtin_expect(!(longCodeBeginnings >> beginning & 1), 1)) { // a short match
             dist += *ip++;
             if (__builtin_expect(dist > uint32_t(op - ob), 0)) {
                 stop = fastDamaged;

@@ -88,6 +88,20 @@ constexpr OffsetTable makeOffsetTable() {
     return t;
 }
 
+// The long codes, the length byte's and the run's, by their first five
+// bits: a set of the five-bit values that begin with one of them.
+const int longCodeBits = 5;
+constexpr uint32_t beginningsOf(format::Code c) {
+    uint32_t set = 0;
+    for (uint32_t v = 0; v < (1u << longCodeBits); v++)
+        if (format::begins(c, v, longCodeBits)) set |= 1u << v;
+    return set;
+}
+inline constexpr uint32_t longCodeBeginnings =
+    beginningsOf(format::lengthByteCode) | beginningsOf(format::literalRunCode);
+static_assert(format::lengthByteCode.count <= longCodeBits &&
+              format::literalRunCode.count <= longCodeBits);
+
 inline constexpr DecodeTable decodeTable = makeDecodeTable();
 inline constexpr OffsetTable offsetTable = makeOffsetTable();
 
