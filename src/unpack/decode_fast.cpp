@@ -8,7 +8,7 @@ namespace {
 
 FastStop decodeFastGeneric(const uint8_t* ib, uint32_t& ipos, uint32_t iend, uint8_t* ob,
                            uint32_t& opos, uint32_t olimit, uint32_t& control) {
-    return decodeFast(ib, ipos, iend, ob, opos, olimit, control);
+    return decodeFastAnywhere(ib, ipos, iend, ob, opos, olimit, control);
 }
 
 #if defined(__x86_64__) && !defined(KORVAL_DOS16)
@@ -18,7 +18,7 @@ __attribute__((target("bmi,bmi2,lzcnt"))) FastStop decodeFastBmi2(const uint8_t*
                                                                   uint32_t iend, uint8_t* ob,
                                                                   uint32_t& opos, uint32_t olimit,
                                                                   uint32_t& control) {
-    return decodeFast(ib, ipos, iend, ob, opos, olimit, control);
+    return decodeFastAnywhere(ib, ipos, iend, ob, opos, olimit, control);
 }
 #endif
 

@@ -135,6 +135,9 @@ FastDecoder* fastDecoder(FastLoop loop);
 // byte by byte from where the code begins.
 //
 // The one body of every build: decode_fast.cpp compiles it once for each.
+// Once the window holds the longest distance before op, no match can reach
+// before its first byte, and `checkReach` leaves that test out.
+template <bool checkReach>
 [[gnu::always_inline]] inline FastStop decodeFast(const uint8_t* ib, uint32_t& ipos, uint32_t iend,
                                                   uint8_t* ob, uint32_t& opos, uint32_t olimit,
                                                   uint32_t& control) {
@@ -215,7 +218,7 @@ FastDecoder* fastDecoder(FastLoop loop);
         uint32_t beginning = peek >> (32 - longCodeBits);
         if (__builtin_expect(!(longCodeBeginnings >> beginning & 1), 1)) { // a short match
             dist += *ip++;
-            if (__builtin_expect(dist > uint32_t(op - ob), 0)) {
+            if (checkReach && __builtin_expect(dist > uint32_t(op - ob), 0)) {
                 stop = fastDamaged;
                 break;
             }
@@ -244,7 +247,7 @@ FastDecoder* fastDecoder(FastLoop loop);
             codeBits = o.codeBits;
             KORVAL_TAKE_CODE(codeBits, left, peek);
             dist = o.distanceBase + *ip++;
-            if (__builtin_expect(dist > uint32_t(op - ob), 0)) {
+            if (checkReach && __builtin_expect(dist > uint32_t(op - ob), 0)) {
                 stop = fastDamaged;
                 break;
             }
@@ -267,6 +270,15 @@ FastDecoder* fastDecoder(FastLoop loop);
     opos = uint32_t(op - ob);
     control = cb;
     return stop;
+}
+
+[[gnu::always_inline]] inline FastStop decodeFastAnywhere(const uint8_t* ib, uint32_t& ipos,
+                                                          uint32_t iend, uint8_t* ob,
+                                                          uint32_t& opos, uint32_t olimit,
+                                                          uint32_t& control) {
+    if (opos >= uint32_t(format::maxDistance))
+        return decodeFast<false>(ib, ipos, iend, ob, opos, olimit, control);
+    return decodeFast<true>(ib, ipos, iend, ob, opos, olimit, control);
 }
 
 } // namespace unpack
