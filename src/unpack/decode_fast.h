@@ -60,6 +60,14 @@ static_assert(fastOutputMargin < format::maxChunkOutput && fastInputMargin < for
 const uint32_t fastOverrun = longMatchWrite(firstLongLength) - firstLongLength;
 static_assert(fastOverrun >= literalPiece && fastOverrun >= shortMatchPiece - format::minMatch &&
               fastOverrun >= widePiece - format::runStep);
+// So a long match fits where its length and the overrun do, a test of one
+// addition.
+constexpr bool longMatchesWriteWithinOverrun() {
+    for (uint32_t n = firstLongLength; n <= uint32_t(format::maxMatch); n++)
+        if (longMatchWrite(n) > n + fastOverrun) return false;
+    return true;
+}
+static_assert(longMatchesWriteWithinOverrun());
 
 // Debug and sanitizer builds check at every step what the margins rest on.
 #if !defined(NDEBUG) || defined(KORVAL_CHECKED)
@@ -233,16 +241,20 @@ template <bool checkReach>
                 break;
             }
             len = n + 8;
-            if (uint32_t(oend - op) < longMatchWrite(len)) {
+            if (uint32_t(oend - op) < len + fastOverrun) {
                 ip = codeIp;
                 cb = codeCb;
                 break;
             }
+            // The control byte the offset code may begin, and the byte it may
+            // take bits from, read at once rather than one behind the other.
+            uint32_t two = uint32_t(ip[0]) << 8 | ip[1];
             reload = cb == empty;
-            cb = reload ? uint32_t(*ip) << 24 | 0x00800000u : cb;
+            cb = reload ? (two >> 8) << 24 | 0x00800000u : cb;
+            uint32_t after = reload ? two & 0xFF : two >> 8;
             ip += reload;
             left = 31 - uint32_t(__builtin_ctz(cb));
-            peek = (cb & (cb - 1)) | uint32_t(*ip) << (24 - left);
+            peek = (cb & (cb - 1)) | after << (24 - left);
             const CodeEntry& o = offsetTable.entry[peek >> (32 - offsetTableBits)];
             codeBits = o.codeBits;
             KORVAL_TAKE_CODE(codeBits, left, peek);
