@@ -156,18 +156,23 @@ template <bool checkReach>
     uint8_t* op = ob + opos;
     uint8_t* const oend = ob + olimit;
     uint8_t* const olast = oend - fastOutputMargin;
+    // The control bits as the careful path keeps them, except that what lies
+    // below the marker is not cleared and `left` counts the bits above it:
+    // clearing would add a step to the chain from one code to the next.
     uint32_t cb = control;
+    uint32_t left = 31 - uint32_t(__builtin_ctz(cb));
     FastStop stop = fastNearTheEnd;
     // Takes `codeBits` bits from `peek`, the bits left in cb followed by the
     // next two stream bytes, entering those bytes as control bytes as needed.
-#define KORVAL_TAKE_CODE(codeBits, left, peek)                                                     \
+#define KORVAL_TAKE_CODE(codeBits, peek)                                                           \
     do {                                                                                           \
         uint32_t rest_ = (left - codeBits) & 7;                                                    \
-        uint32_t marker_ = empty >> rest_;                                                         \
-        uint32_t kept_ = uint32_t(int32_t(empty) >> rest_); /* the marker and above */             \
         ip += (codeBits - left + 7) >> 3;                                                          \
-        cb = ((peek) << codeBits & kept_) | marker_;                                               \
+        cb = (peek) << codeBits | empty >> rest_;                                                  \
+        left = rest_;                                                                              \
     } while (0)
+    // The bits left in cb, without the marker and what lies below it.
+#define KORVAL_BITS_LEFT() (cb & ~0u << (32 - left))
 
 #if KORVAL_FAST_CHECKS
     const uint8_t* stepIp = ip;
@@ -177,49 +182,45 @@ template <bool checkReach>
 #if KORVAL_FAST_CHECKS
         // The last step moved ip no further than the input margin allows, op
         // by one code and its literals at most and never past the chunk's
-        // limit, and the control bits hold a marker with at most 8 bits
-        // above it.
+        // limit, and the control bits hold up to 8 bits and then the marker.
         if (uint32_t(ip - stepIp) > fastInputMargin ||
             uint32_t(op - stepOp) > mostLiteralsBeforeCode + uint32_t(format::maxMatch) ||
-            op > oend || cb == 0 || __builtin_ctz(cb) < 31 - 8)
+            op > oend || left > 8 || !(cb >> (31 - left) & 1))
             __builtin_trap();
         stepIp = ip;
         stepOp = op;
 #endif
-        // The literals that come first, copied at once; often none. Where a
-        // control byte runs out is as good as random: the load is kept free
-        // of branches. The eight bytes ahead, read once, also give the next
-        // two bytes of code bits in the common case, which keeps one load
-        // off the chain from one code's position to the next.
+        // The literals that come first, copied at once; often none. The eight
+        // bytes ahead, read once, also give the next two bytes of code bits in
+        // the common case, which keeps one load off the chain from one code's
+        // position to the next.
         uint64_t ahead;
         __builtin_memcpy(&ahead, ip, 8);
         ahead = __builtin_bswap64(ahead); // ip[0] in the top byte
-        uint32_t reload = cb == empty;
+        uint32_t reload = left == 0;
         cb = reload ? uint32_t(ahead >> 56) << 24 | 0x00800000u : cb;
+        left = reload ? 8 : left;
         size_t literals = size_t(__builtin_clz(cb)); // stops at the marker
-        // Counted before the literals are taken, beside their count rather
-        // than after it, which keeps a step off the chain.
-        uint32_t bitsBefore = 31 - uint32_t(__builtin_ctz(cb));
         __builtin_memcpy(op, ip + reload, 8);
         size_t skip = reload + literals;
         ip += skip;
         op += literals;
         cb <<= literals;
-        if (cb == empty) continue;
+        left -= uint32_t(literals);
+        if (left == 0) continue;
 
         // Where the code begins, for a long code that does not fit.
         const uint8_t* codeIp = ip;
-        uint32_t codeCb = cb;
-        uint32_t left = bitsBefore - uint32_t(literals);
+        uint32_t codeCb = cb, codeLeft = left;
         // The bytes after the literals, placed behind the bits left: one shift
         // of the bytes ahead, while they hold two more.
         uint32_t next = __builtin_expect(skip <= 6, 1)
                             ? uint32_t(ahead << (8 * skip) >> (32 + left))
                             : (uint32_t(ip[0]) << 8 | ip[1]) << (16 - left);
-        uint32_t peek = (cb & (cb - 1)) | next;
+        uint32_t peek = KORVAL_BITS_LEFT() | next;
         const CodeEntry& e = decodeTable.entry[peek >> (32 - decodeTableBits)];
         uint32_t codeBits = e.codeBits;
-        KORVAL_TAKE_CODE(codeBits, left, peek);
+        KORVAL_TAKE_CODE(codeBits, peek);
         uint32_t len = e.length, dist = e.distanceBase;
         // Told from the code bits rather than from the entry, the choice is
         // known before the entry comes in, which makes a wrong guess cheaper.
@@ -244,20 +245,21 @@ template <bool checkReach>
             if (uint32_t(oend - op) < len + fastOverrun) {
                 ip = codeIp;
                 cb = codeCb;
+                left = codeLeft;
                 break;
             }
             // The control byte the offset code may begin, and the byte it may
             // take bits from, read at once rather than one behind the other.
             uint32_t two = uint32_t(ip[0]) << 8 | ip[1];
-            reload = cb == empty;
+            reload = left == 0;
             cb = reload ? (two >> 8) << 24 | 0x00800000u : cb;
+            left = reload ? 8 : left;
             uint32_t after = reload ? two & 0xFF : two >> 8;
             ip += reload;
-            left = 31 - uint32_t(__builtin_ctz(cb));
-            peek = (cb & (cb - 1)) | after << (24 - left);
+            peek = KORVAL_BITS_LEFT() | after << (24 - left);
             const CodeEntry& o = offsetTable.entry[peek >> (32 - offsetTableBits)];
             codeBits = o.codeBits;
-            KORVAL_TAKE_CODE(codeBits, left, peek);
+            KORVAL_TAKE_CODE(codeBits, peek);
             dist = o.distanceBase + *ip++;
             if (checkReach && __builtin_expect(dist > uint32_t(op - ob), 0)) {
                 stop = fastDamaged;
@@ -271,6 +273,7 @@ template <bool checkReach>
         if (uint32_t(oend - op) < inWidePieces(len)) {
             ip = codeIp;
             cb = codeCb;
+            left = codeLeft;
             break;
         }
         for (uint32_t k = 0; k < len; k += widePiece) __builtin_memcpy(op + k, ip + k, widePiece);
@@ -278,9 +281,10 @@ template <bool checkReach>
         op += len;
     }
 #undef KORVAL_TAKE_CODE
+#undef KORVAL_BITS_LEFT
     ipos = uint32_t(ip - ib);
     opos = uint32_t(op - ob);
-    control = cb;
+    control = cb & uint32_t(int32_t(empty) >> left); // cleared below the marker again
     return stop;
 }
 
