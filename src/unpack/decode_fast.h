@@ -220,13 +220,18 @@ template <bool checkReach>
         uint32_t peek = KORVAL_BITS_LEFT() | next;
         const CodeEntry& e = decodeTable.entry[peek >> (32 - decodeTableBits)];
         uint32_t codeBits = e.codeBits;
+        // The control bytes the code enters and, for a short match, its
+        // offset byte, taken in one addition: the next step's position is on
+        // the chain from one code to the next.
+        const uint8_t* behindOffset = ip + ((codeBits - left + 15) >> 3);
         KORVAL_TAKE_CODE(codeBits, peek);
         uint32_t len = e.length, dist = e.distanceBase;
         // Told from the code bits rather than from the entry, the choice is
         // known before the entry comes in, which makes a wrong guess cheaper.
         uint32_t beginning = peek >> (32 - longCodeBits);
         if (__builtin_expect(!(longCodeBeginnings >> beginning & 1), 1)) { // a short match
-            dist += *ip++;
+            ip = behindOffset;
+            dist += ip[-1];
             if (checkReach && __builtin_expect(dist > uint32_t(op - ob), 0)) {
                 stop = fastDamaged;
                 break;
