@@ -265,6 +265,17 @@ const cases = {
       assert.deepEqual(await ui.totals(), [`${t.count} files`, t.packed, t.unpacked, t.ratio, '']);
       await ui.shot('listing');
 
+      // The names assistive tools announce, as the controls are found by.
+      // Chromium's search by name passes over file inputs: those are read
+      // from their own nodes.
+      for (const [role, names] of [['columnheader', ['Name', 'Packed', 'Unpacked', 'Ratio', 'Method']],
+        ['button', ['Test', 'Extract all', 'Extract to folder', 'Make archive']], ['combobox', ['Extractor', 'Level']]])
+        for (const n of names) assert.ok(await ui.page.$(`aria/${n}[role="${role}"]`), `${role} ${n}`);
+      for (const [id, n] of [['open-input', 'Open archive'], ['add-files', 'Add files'], ['add-folder', 'Add folder']]) {
+        const node = await ui.page.accessibility.snapshot({ root: await ui.page.$(`#${id}`) });
+        assert.equal(node.name, n, id);
+      }
+
       const byPath = [...expected.rows].map((r) => r.path).sort();
       await ui.click('th[data-key=path] button');
       assert.deepEqual((await ui.rows()).map((r) => r.path), byPath);
