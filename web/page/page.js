@@ -517,14 +517,17 @@ async function droppedItems(transfer) {
 }
 
 // A folder chosen in the file dialog: its files carry paths from its name on.
+// The path gives a backslash in the file's own name as a slash, so the last
+// component is the file's name.
 function folderItems(fileList) {
   const byTop = new Map();
   for (const file of fileList) {
     const rel = file.webkitRelativePath || file.name;
-    const cut = rel.indexOf('/');
-    const top = cut < 0 ? '' : rel.slice(0, cut);
+    const folder = rel.slice(0, rel.length - file.name.length);
+    const cut = folder.indexOf('/');
+    const top = cut < 0 ? '' : folder.slice(0, cut);
     if (!byTop.has(top)) byTop.set(top, []);
-    byTop.get(top).push({ path: rel.slice(cut + 1), file });
+    byTop.get(top).push({ path: folder.slice(cut + 1) + file.name, file });
   }
   return [...byTop].map(([name, files]) => (name ? { name, files } : files.map((f) => ({ file: f.file })))).flat();
 }

@@ -64,6 +64,8 @@ function removeBelow(dir) {
 
 // Stored names are bytes; the JSON gives each as one code point.
 const bytesOf = (s) => Uint8Array.from(s, (c) => c.charCodeAt(0));
+// So are the chosen files' names, which are UTF-8.
+const textOf = (s) => new TextDecoder().decode(bytesOf(s));
 
 // Decodes file `index` into a Blob, gathering the pieces into Blobs as they
 // come so that little of the file stays in this script's memory.
@@ -191,7 +193,9 @@ const ops = {
   },
 
   scan({ dos }) {
-    return call('korvalScan', ['number'], [dos ? 1 : 0]);
+    const r = call('korvalScan', ['number'], [dos ? 1 : 0]);
+    r.problems = r.problems.map(textOf);
+    return r;
   },
 
   dosName({ name }) {
@@ -202,7 +206,7 @@ const ops = {
     const out = '/out/' + name;
     const r = call('korvalMake', ['string', 'string', 'number', 'number', 'number'],
       [out, dos ? '/stubs/MOLV.EXE' : '/stubs/molv', level, dos ? 1 : 0, leaveOut ? 1 : 0]);
-    if (r.error) return r;
+    if (r.error) return { error: textOf(r.error) };
     const node = korval.FS.lookupPath(out).node;
     r.blob = new Blob([node.contents.subarray(0, node.usedBytes)],
       { type: 'application/octet-stream' });

@@ -450,16 +450,22 @@ const cases = {
   // reasons; left out, the rest is what korval a makes without them. A DOS
   // file must be named as DOS runs it.
   async unstorable() {
-    const tree = makeTree(join(work, 'odd'), { 'docs/longname.text': words(10, 7), 'ok.txt': words(10, 8) });
+    // A backslash in a file's name, which the browser gives as a slash in
+    // the path of a folder's file, and a name in UTF-8.
+    const unstorable = ['docs/longname.text', 'docs/back\\slash.txt', 'café.txt'];
+    const tree = makeTree(join(work, 'odd'), {
+      ...Object.fromEntries(unstorable.map((p, i) => [p, words(10, 20 + i)])), 'ok.txt': words(10, 8) });
     const refused = run(korval, ['a', '-q', '--dos', join(work, 'odd.exe'), tree]);
     assert.equal(refused.code, 1);
-    const reason = refused.err.match(/longname\.text: (.*)\n/)[1];
+    // korval's line for each name, as the page shows it: from the folder's name on.
+    const reasons = Buffer.from(refused.err, 'latin1').toString().split('\n')
+      .filter((l) => l.startsWith(`korval: ${tree}/`)).map((l) => l.replace(`korval: ${tree}/`, 'odd/'));
+    assert.equal(reasons.length, unstorable.length, refused.err);
     await withPage('unstorable', async (ui) => {
       await ui.upload('#add-folder', tree);
       await ui.choose('#extractor', 'dos');
       await ui.page.waitForSelector('#problems li');
-      assert.deepEqual(await ui.page.$$eval('#problems li', (l) => l.map((e) => e.textContent)),
-        [`odd/docs/longname.text: ${reason}`]);
+      assert.deepEqual(await ui.page.$$eval('#problems li', (l) => l.map((e) => e.textContent)), reasons);
       assert.equal(await ui.page.$eval('#make-button', (b) => b.disabled), true);
 
       for (const [name, problem] of [['odd.sfx', /does not end in \.EXE/], ['LONGNAME1.EXE', /8\.3/],
@@ -473,7 +479,7 @@ const cases = {
       await ui.shot('unstorable');
       await ui.check('#leave-out', true);
       const bytes = await ui.download('ODD.EXE', () => ui.click('#make-button'));
-      rmSync(join(tree, 'docs/longname.text'));
+      for (const p of unstorable) rmSync(join(tree, p));
       korvalOk(['a', '-q', '--dos', join(work, 'without.exe'), tree]);
       assert.ok(bytes.equals(readFileSync(join(work, 'without.exe'))));
     });
