@@ -1,6 +1,7 @@
 // The fast decoding path (host only): used while the input holds more than
-// any code can take and the chunk has room for the longest match, so that
-// it needs no check per byte.
+// any code can take and the chunk has room for a short match and the
+// literals before it, so that it needs no check per byte; a long code is
+// checked against the chunk's limit on its own.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
