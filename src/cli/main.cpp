@@ -1,5 +1,9 @@
 // korval: makes self-extracting archives, and lists, tests and extracts them.
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "cli/commands.h"
@@ -70,9 +74,27 @@ int runCommand(const std::string& name, const cli::Args& args) {
     return c->run(cli::parseWords(*c, args));
 }
 
+// A closed standard descriptor is held by /dev/null, open the wrong way for
+// its use: left free, the first file korval opens would take its number and
+// what is meant for standard output would go into that file.
+void holdClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; fd++)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+}
+
+// What went to standard output must have arrived for korval to succeed.
+int outputChecked(int status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "korval: standard output: %s\n", std::strerror(errno ? errno : EIO));
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    holdClosedStandardDescriptors();
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: korval COMMAND [OPTIONS] ARCHIVE ...\n"
@@ -83,7 +105,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        return runCommand(argv[1], cli::Args(argv + 2, argv + argc));
+        return outputChecked(runCommand(argv[1], cli::Args(argv + 2, argv + argc)));
     } catch (const cli::UsageError& e) {
         std::fprintf(stderr, "korval: %s%s%s\n", e.command.c_str(), e.command.empty() ? "" : ": ",
                      e.message.c_str());

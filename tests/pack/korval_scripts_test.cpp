@@ -84,6 +84,41 @@ TEST(Korval, PipesThroughTheShell) {
     EXPECT_TRUE(has(r.err, "standard output: 5 files")) << r.err;
 }
 
+struct LostOutputCase {
+    const char* what;
+    std::string words;    // behind korval, in the shell
+    const char* redirect; // of standard output
+};
+
+void PrintTo(const LostOutputCase& c, std::ostream* os) { *os << c.what; }
+
+class LostOutput : public testing::TestWithParam<LostOutputCase> {};
+
+// What korval has to say on standard output is all there or it fails: a
+// script must not take an empty listing for an empty archive.
+TEST_P(LostOutput, FailsTheCommand) {
+    TempDir t;
+    makeTree(t);
+    ASSERT_EQ(korval({"a", "-q", t / "x.sfx", t / "src"}).exitCode, 0);
+    std::string k = std::string("'") + KORVAL_PATH + "' ";
+    ProgramRun r =
+        runProgram("/bin/bash", {"-c", k + GetParam().words + GetParam().redirect}, t.path());
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(has(r.err, "korval: standard output: ")) << r.err;
+    // Nor did the output go into a file that korval opened.
+    EXPECT_EQ(filesBelow(t.path()).size(), 6u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Korval, LostOutput,
+    testing::Values(LostOutputCase{"list_to_a_full_disk", "l x.sfx", " >/dev/full"},
+                    LostOutputCase{"json_to_a_closed_output", "l --json x.sfx", " >&-"},
+                    LostOutputCase{"test_lines_to_a_full_disk", "t -v x.sfx", " >/dev/full"},
+                    LostOutputCase{"help_to_a_closed_output", "help a", " >&-"},
+                    LostOutputCase{"archive_to_a_closed_output", "a -q - src", " >&-"},
+                    LostOutputCase{"files_to_a_closed_output", "x -p x.sfx", " >&-"}),
+    [](const testing::TestParamInfo<LostOutputCase>& i) { return i.param.what; });
+
 // Names as hostile as a stored name can be: control bytes, a terminal's
 // escape, bytes above 0x7F, a quote and a backslash in a name.
 Bytes oddArchive() {
