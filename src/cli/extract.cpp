@@ -41,7 +41,7 @@ int extractFiles(const ArchiveSource& source, const std::vector<std::string>& pa
     hostUseKorvalConsole();
     if (!loadExtractorDirectory(run)) {
         hostFlushConsole();
-        throw pack::Error(source.name() + ": not an archive");
+        throw pack::Error(notAnArchive(source));
     }
     std::vector<std::string> unmatched = eachSpec(run, [&] {
         long taken = 0;

@@ -17,12 +17,14 @@ namespace cli {
 namespace {
 
 front::RunState run;
+std::string unread; // why the reader took no archive, should the extractor find none either
 
 void refuseDamagedLayout(const ArchiveSource& source) {
     std::string problem;
     try {
         problem = pack::layoutProblem(pack::Archive(source.path(), source.name()));
-    } catch (const pack::Error&) {
+    } catch (const pack::Error& e) {
+        unread = e.what();
         return;
     }
     if (!problem.empty())
@@ -60,6 +62,10 @@ bool loadExtractorDirectory(front::RunState& r) {
     return front::locateArchive(r) && front::loadDirectory(r);
 }
 
+std::string notAnArchive(const ArchiveSource& source) {
+    return unread.empty() ? source.name() + ": not an archive" : unread;
+}
+
 std::string specText(const front::RunState& r) {
     std::string s;
     for (uint8_t p = r.specWord; r.commandTail[p] != ' ' && r.commandTail[p] != '\r'; p++)
@@ -80,7 +86,7 @@ Selection selectFiles(const ArchiveSource& source, const std::vector<std::string
     if (recurse) passed.push_back("-r");
     front::RunState& r = startExtractorRun(source, passed);
     r.options.silent = true;
-    if (!loadExtractorDirectory(r)) throw pack::Error(source.name() + ": not an archive");
+    if (!loadExtractorDirectory(r)) throw pack::Error(notAnArchive(source));
     // Each record's place among all, as the archive reader counts them.
     std::map<uint16_t, size_t> place;
     const uint8_t firstSpec = r.specWord;

@@ -24,6 +24,9 @@ void setCommandTail(const std::vector<std::string>& words);
 front::RunState& startExtractorRun(const ArchiveSource& source,
                                    const std::vector<std::string>& words);
 bool loadExtractorDirectory(front::RunState& run);
+// The message for an archive that loadExtractorDirectory did not find: the
+// archive reader's, which tells a missing file from a bad one.
+std::string notAnArchive(const ArchiveSource& source);
 
 // Every specification, one pass each, as the extractor makes them; `pass`
 // answers how many files it took, or -1 to end the run. The answer is the

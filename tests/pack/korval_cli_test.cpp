@@ -166,6 +166,21 @@ TEST(Korval, XRefusesWhatIsNotAnArchive) {
     EXPECT_NE(x.err.find("not an archive"), std::string::npos) << x.err;
 }
 
+// The commands that select as the extractor does tell why there is no
+// archive, as l and t do, rather than take a mistyped name for a bad file.
+TEST(Korval, SelectingCommandsTellWhyThereIsNoArchive) {
+    TempDir t;
+    for (std::vector<std::string> args : {std::vector<std::string>{"x", "missing.sfx", "out"},
+                                          std::vector<std::string>{"x", "-p", "missing.sfx"},
+                                          std::vector<std::string>{"d", "missing.sfx", "A.TXT"}}) {
+        ProgramRun r = runProgram(KORVAL_PATH, args, t.path());
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.err, "korval: missing.sfx: No such file or directory\n")
+            << testing::PrintToString(args);
+    }
+    EXPECT_TRUE(filesBelow(t.path()).empty());
+}
+
 // A word the extractor's command tail would split, or lose so that the next
 // word takes its place (an empty destination made "*.TXT" the destination).
 TEST(Korval, XRefusesWordsTheCommandTailCannotCarry) {
