@@ -16,15 +16,15 @@ namespace cli {
 namespace {
 
 // Whether the file at `path` ends in a trailer that leads to an archive
-// header: one of ours.
+// header: one of ours. Opening a FIFO must not wait for a writer.
 bool isArchive(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     uint8_t b[pack::archiveHeaderSize];
     struct stat st;
     bool ours = false;
     const uint64_t least = pack::trailerSize + pack::archiveHeaderSize;
-    if (fstat(fd, &st) == 0 && uint64_t(st.st_size) >= least &&
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) >= least &&
         pread(fd, b, pack::trailerSize, st.st_size - off_t(pack::trailerSize)) ==
             ssize_t(pack::trailerSize)) {
         uint64_t header = format::read32(b, 0);

@@ -105,9 +105,9 @@ int remove(const std::vector<Word>& words) {
         throw UsageError{"d", "give an ARCHIVE and at least one SPEC"};
     refuseStandardStreams(archive, "d");
 
+    pack::Archive old(archive); // first, so that a named pipe is refused, not read
     ArchiveSource source(archive);
     Selection selection = selectFiles(source, specs, recurse);
-    pack::Archive old(archive);
     warnUnmatched(archive, selection.unmatched);
     size_t deleted = 0;
     for (size_t i = 0; i < old.files().size(); i++) {

@@ -19,7 +19,8 @@ namespace pack {
 
 Archive::Archive(const std::string& path, const std::string& name)
     : path_(path), name_(name.empty() ? path : name), directory_(format::bufferSize, 0) {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking on a FIFO, which is then refused as no file.
+    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) throw Error(systemError(name_));
     struct stat st;
     if (fstat(fd_, &st) != 0) {

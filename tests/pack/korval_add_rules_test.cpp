@@ -69,6 +69,9 @@ void archiveThere(const TempDir& t) {
     std::filesystem::remove_all(t / "old");
 }
 
+// Looked at without opening it for reading, which would wait for a writer.
+void fifoThere(const TempDir& t) { ASSERT_EQ(mkfifo((t / "out.sfx").c_str(), 0600), 0); }
+
 INSTANTIATE_TEST_SUITE_P(
     Korval, Replace,
     testing::Values(ReplaceCase{"nothing", [](const TempDir&) {}, {}, ""},
@@ -85,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const TempDir& t) { t.write("out.sfx", prose(1000, 3)); },
                                 {"--force"},
                                 ""},
+                    ReplaceCase{"fifo", fifoThere, {}, "out.sfx: exists and is not an archive"},
                     ReplaceCase{
                         "directory",
                         [](const TempDir& t) { std::filesystem::create_directory(t / "out.sfx"); },

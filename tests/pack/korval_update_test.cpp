@@ -1,6 +1,7 @@
 // korval u, d and restub: what they change, and that every file they leave
 // alone keeps its packed entry byte for byte, whatever the level asked.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -215,6 +216,21 @@ TEST(Korval, UpdateCopiesNothingItCannotVouchFor) {
     ProgramRun d = korval({"d", "-q", t / "y.sfx", "BAD.TXT"});
     EXPECT_EQ(d.exitCode, 0) << d.err;
     EXPECT_EQ(storedPaths(t / "y.sfx"), std::vector<std::string>{"GOOD.TXT"});
+}
+
+// A named pipe is no archive that can be replaced; opened for reading it
+// would wait for a writer.
+TEST(Korval, UpdateAndDeleteRefuseAFifoWithoutWaiting) {
+    TempDir t;
+    t.write("new/a.txt", text("a"));
+    ASSERT_EQ(mkfifo((t / "x.sfx").c_str(), 0600), 0);
+    for (std::vector<std::string> args : {std::vector<std::string>{"u", "x.sfx", "new"},
+                                          std::vector<std::string>{"d", "x.sfx", "A.TXT"}}) {
+        ProgramRun r = runProgram(KORVAL_PATH, args, t.path());
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_TRUE(has(r.err, "x.sfx: not an archive (not a file)")) << r.err;
+    }
+    EXPECT_EQ(filesBelow(t.path()), std::vector<std::string>{"new/a.txt"});
 }
 
 TEST(Korval, UpdateRefusesNamesTheArchiveCannotHold) {
