@@ -97,7 +97,8 @@ extern "C" {
 
 // Opens the archive at `path` and answers its listing: each file with its
 // sizes and method as korval l shows them, and the path the extractor would
-// write, or why it would refuse to.
+// write, or why it would refuse to; and why the files' entries cannot be as
+// written, if they cannot.
 EMSCRIPTEN_KEEPALIVE const char* korvalOpen(const char* path) {
     archive.reset();
     places.clear();
@@ -117,6 +118,7 @@ EMSCRIPTEN_KEEPALIVE const char* korvalOpen(const char* path) {
             places.push_back({entryName(entry), at});
 
     json.open('{').key("dirCrcRight").raw(archive->dirCrcRight() ? "true" : "false");
+    json.key("damaged").str(pack::layoutProblem(*archive));
     json.key("size").num(double(archive->size())).key("stubSize").num(archive->headerOffset());
     json.key("files").open('[');
     uint64_t packed = 0, unpacked = 0;

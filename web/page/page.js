@@ -162,9 +162,10 @@ function openArchive(file) {
     const extractor = kind === 'unknown' ? 'an unknown program' : `the ${kind} extractor`;
     let text = `${file.name}: ${plural(r.files.length, 'file', 'files')} behind ${extractor}.`;
     if (!r.dirCrcRight) text += ' The directory’s CRC is wrong: the listing may not be trusted.';
+    if (r.damaged) text += ` ${file.name} is damaged: ${r.damaged}.`;
     const refused = r.files.filter((f) => f.refused).length;
     if (refused) text += ` ${plural(refused, 'file is', 'files are')} refused: see the marks.`;
-    setStatus('open-status', text, !r.dirCrcRight || refused > 0);
+    setStatus('open-status', text, !r.dirCrcRight || r.damaged !== '' || refused > 0);
     $('archive-view').hidden = false;
     renderListing();
   });
@@ -301,11 +302,12 @@ function testArchive() {
       state.marks.set(m.index, m.problem ? { kind: 'failed', text: m.problem } : { kind: 'ok', text: 'OK' });
     });
     renderListing();
-    const problems = r.failed + (a.dirCrcRight ? 0 : 1);
-    let text = problems === 0
+    const problems = r.failed + (a.dirCrcRight ? 0 : 1) + (a.damaged ? 1 : 0);
+    let text = r.failed === 0
       ? `${a.file.name}: ${plural(indices.length, 'file', 'files')} OK.`
       : `${a.file.name}: ${plural(r.failed, 'file', 'files')} of ${indices.length.toLocaleString('en-US')} failed.`;
     if (!a.dirCrcRight) text += ' The directory’s CRC is wrong.';
+    if (a.damaged) text += ` ${a.file.name} is damaged: ${a.damaged}.`;
     setStatus('open-status', text, problems !== 0);
   });
 }
@@ -316,6 +318,13 @@ const baseName = (name) => name.replace(/\.[^.]*$/, '') || name;
 function extract(indices, mode) {
   return exclusive('open-status', async () => {
     const a = state.archive;
+    // Records that share an entry each test good, and one entry would be
+    // written as many files: as korval x does, nothing is extracted of an
+    // archive whose entries are not as they were written.
+    if (a.damaged) {
+      setStatus('open-status', `${a.file.name} is damaged: ${a.damaged}; nothing is extracted.`, true);
+      return;
+    }
     let folder = null;
     if (mode === 'folder') {
       try {

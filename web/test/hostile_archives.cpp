@@ -1,5 +1,6 @@
 // Writes the damaged and hostile archives that the page's tests open, each
 // behind STUB:   hostile_archives OUT_DIR STUB
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,24 @@ namespace {
 void save(const std::string& path, const Bytes& b) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+// Points the record of `name` at the entry of `to`, the directory's CRC
+// kept right.
+void shareEntry(Bytes& archive, size_t header, const std::string& name, const std::string& to) {
+    auto recordOf = [&](const std::string& n) {
+        std::string key = n + '\0';
+        return size_t(std::search(archive.begin(), archive.end(), key.begin(), key.end()) -
+                      archive.begin()) +
+               key.size();
+    };
+    std::copy_n(archive.begin() + std::ptrdiff_t(recordOf(to)), 4,
+                archive.begin() + std::ptrdiff_t(recordOf(name)));
+    size_t dirSize = size_t(archive[header + 4] << 8 | archive[header + 5]);
+    uint16_t crc = crc16(Bytes(archive.begin() + std::ptrdiff_t(header + 8),
+                               archive.begin() + std::ptrdiff_t(header + dirSize)));
+    archive[header + 6] = uint8_t(crc >> 8);
+    archive[header + 7] = uint8_t(crc);
 }
 
 Bytes noise(size_t size, uint32_t seed) {
@@ -58,5 +77,12 @@ int main(int argc, char** argv) {
     m.data = text("what the header claims");
     save(out + "/garbage.sfx",
          archive(stub, {{"", {{"GOOD.TXT", good}, {"NOISE.BIN", method2(m)}}}}));
+
+    // Three records, one entry: each file tests good, the archive does not.
+    Bytes shared = archive(
+        stub, {{"", {{"A.TXT", packed(Bytes(100000, 'a'))}, {"B.TXT", good}, {"C.TXT", good}}}});
+    shareEntry(shared, stub.size(), "B.TXT", "A.TXT");
+    shareEntry(shared, stub.size(), "C.TXT", "A.TXT");
+    save(out + "/shared.sfx", shared);
     return 0;
 }

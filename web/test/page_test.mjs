@@ -557,15 +557,32 @@ const cases = {
       assert.deepEqual(run('unzip', ['-Z1', join(work, 'traversal.zip')]).out.trim().split('\n'), ['GOOD.TXT']);
       assert.match(await ui.text('#open-status'), /1 file saved in traversal\.zip\. 4 files were left out/);
 
+      // Damaged files are marked and left out. An archive whose entries lie
+      // outside its data or share bytes is damaged, as korval t tells, and
+      // nothing of it is extracted, as by korval x; records that share one
+      // entry each test good.
       for (const [name, bad, why] of [['cut-short.sfx', 'LAST.BIN', /^its data reaches past the end/],
-        ['garbage.sfx', 'NOISE.BIN', /^(?!OK$)./]]) {
-        await ui.open(join(dir, name));
+        ['garbage.sfx', 'NOISE.BIN', /^(?!OK$)./], ['shared.sfx', null, null]]) {
+        const damaged = run(korval, ['t', join(dir, name)]).err.match(/: damaged: (.*)\n/);
+        const says = damaged && `${name} is damaged: ${damaged[1]}`;
+        const opened = await ui.open(join(dir, name));
+        if (says) assert.ok(opened.includes(says), opened);
         await ui.click('#test-button');
         for (const r of await ui.rows())
           assert.match(r.mark, r.path === bad ? why : /^OK$/, `${name}: ${r.path}`);
-        const zipped = await ui.download(name.replace('.sfx', '.zip'), () => ui.click('#extract-all'));
-        writeFileSync(join(work, 'left.zip'), zipped);
-        assert.equal(run('unzip', ['-Z1', join(work, 'left.zip')]).out.trim().split('\n').includes(bad), false);
+        if (says) {
+          assert.ok((await ui.text('#open-status')).includes(says), name);
+          const x = run(korval, ['x', '-q', join(dir, name), join(work, 'x-' + name)]);
+          assert.match(x.err, /nothing extracted/, name);
+          for (const control of ['#extract-all', 'tbody button.save']) {
+            await ui.click(control);
+            assert.equal(await ui.text('#open-status'), `${says}; nothing is extracted.`, `${name}: ${control}`);
+          }
+        } else {
+          const zipped = await ui.download(name.replace('.sfx', '.zip'), () => ui.click('#extract-all'));
+          writeFileSync(join(work, 'left.zip'), zipped);
+          assert.equal(run('unzip', ['-Z1', join(work, 'left.zip')]).out.trim().split('\n').includes(bad), false);
+        }
       }
       assert.match(await ui.open(archive), /8 files/);
     });
