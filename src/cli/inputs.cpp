@@ -65,7 +65,8 @@ std::vector<pack::InputFile> chooseFiles(const InputChoice& choice, bool dos,
                                          const std::string& archive) {
     pack::ScanOptions options;
     options.dos = dos;
-    options.skip = archive == "-" ? "" : archive;
+    // Standard output may be a file among the inputs, as a named archive may.
+    options.skip = archive == "-" ? "/dev/stdout" : archive;
     options.excludes = choice.excludes;
     pack::InputScan scan = pack::scanInputs(choice.paths, options);
     std::vector<std::string> unstorable = scan.unstorable;

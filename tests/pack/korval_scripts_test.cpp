@@ -84,6 +84,21 @@ TEST(Korval, PipesThroughTheShell) {
     EXPECT_TRUE(has(r.err, "standard output: 5 files")) << r.err;
 }
 
+// Standard output sent to a file among the inputs: that file is the archive
+// being written, and is no more packed than one named.
+TEST(Korval, LeavesOutTheFileItsOutputGoesTo) {
+    TempDir t;
+    makeTree(t);
+    std::string k = std::string("'") + KORVAL_PATH + "'";
+    ProgramRun r = runProgram("/bin/bash", {"-c", k + " a -q - src >src/docs/x.sfx"}, t.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    pack::Archive a(t / "src/docs/x.sfx");
+    std::vector<std::string> paths;
+    for (const pack::ArchivedFile& f : a.files()) paths.push_back(f.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"README.TXT", "ZEROS.BIN", "DOCS\\A.TXT",
+                                               "DOCS\\GUIDE.TXT", "DOCS\\OLD\\NOTES.TXT"}));
+}
+
 struct LostOutputCase {
     const char* what;
     std::string words;    // behind korval, in the shell
