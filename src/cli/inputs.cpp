@@ -36,7 +36,9 @@ void readList(const std::string& name, InputChoice& choice) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty()) choice.paths.push_back(pack::listedPath(line, choice.base));
     }
-    if (in->bad()) throw pack::Error(pack::systemError("the list " + name));
+    // A read error on standard input shows only in its stdio stream.
+    if (in->bad() || (in == &std::cin && std::ferror(stdin)))
+        throw pack::Error(pack::systemError("the list " + name));
 }
 
 std::string counted(size_t n, const char* one, const char* many) {

@@ -262,6 +262,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {"NEWS", "README.TXT", "DOCS\\A.BAK", "DOCS\\A.TXT", "DOCS\\OLD\\N.TXT"}}),
     [](const testing::TestParamInfo<ChoiceCase>& i) { return i.param.what; });
 
+// A list cut short by a read error is no shorter list.
+TEST(Korval, AListThatCannotBeReadPacksNothing) {
+    TempDir t;
+    t.write("src/a.txt", {1});
+    std::string k = std::string("'") + KORVAL_PATH + "'";
+    ProgramRun r =
+        runProgram("/bin/bash", {"-c", k + " a -q out.sfx src/a.txt -T - <&-"}, t.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(has(r.err, "korval: the list -: ")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(t / "out.sfx"));
+}
+
 TEST(Korval, SkipUnstorableWarnsForEachNameAndCountsThem) {
     TempDir t;
     t.write("src/good.txt", {1});
