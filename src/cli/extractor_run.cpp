@@ -27,8 +27,7 @@ void refuseDamagedLayout(const ArchiveSource& source) {
         unread = e.what();
         return;
     }
-    if (!problem.empty())
-        throw pack::Error(source.name() + ": damaged: " + problem + "; nothing extracted");
+    if (!problem.empty()) throw pack::Error(source.name() + ": damaged: " + problem);
 }
 
 } // namespace
