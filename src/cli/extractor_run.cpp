@@ -27,7 +27,8 @@ void refuseDamagedLayout(const ArchiveSource& source) {
         unread = e.what();
         return;
     }
-    if (!problem.empty()) throw pack::Error(source.name() + ": damaged: " + problem);
+    if (!problem.empty())
+        throw pack::Error(source.name() + ": damaged: " + problem + "; nothing extracted");
 }
 
 } // namespace
