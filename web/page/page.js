@@ -144,6 +144,11 @@ async function stubKind(file) {
 }
 
 function openArchive(file) {
+  // The file inputs stay enabled while the worker is busy.
+  if (state.busy) {
+    setStatus('open-status', `${file.name} is not opened: wait until the work under way ends.`, true);
+    return;
+  }
   return exclusive('open-status', async () => {
     state.archive = null;
     state.marks.clear();

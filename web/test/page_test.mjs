@@ -497,6 +497,10 @@ const cases = {
       await ui.choose('#level', '1');
       const saved = ui.download('archive.sfx', () => ui.page.click('#make-button'));
       await ui.page.waitForSelector('body[data-busy=true]');
+      // An archive opened meanwhile is not passed over without a word.
+      await (await ui.page.$('#open-input')).uploadFile(archive);
+      await ui.page.waitForFunction(() => document.querySelector('#open-status').textContent !== '');
+      assert.match(await ui.text('#open-status'), /^tree\.sfx is not opened: /);
       const progress = [];
       let slowest = 0;
       while (progress.length < 200) {
@@ -516,6 +520,7 @@ const cases = {
       assert.ok(new Set(progress.filter((v) => v > 0 && v < 1)).size >= 3, `progress: ${progress}`);
       korvalOk(['a', '-q', '-1', join(work, 'large.sfx'), join(dir, 'big.txt')]);
       assert.ok(bytes.equals(readFileSync(join(work, 'large.sfx'))));
+      assert.match(await ui.open(archive), /8 files/);
     });
   },
 
