@@ -96,9 +96,9 @@ Inputs scan(bool dos, bool leaveOut) {
 extern "C" {
 
 // Opens the archive at `path` and answers its listing: each file with its
-// sizes and method as korval l shows them, and the path the extractor would
-// write, or why it would refuse to; and why the files' entries cannot be as
-// written, if they cannot.
+// path, sizes and method as korval l shows them, and the path the extractor
+// would write, or why it would refuse to; and why the files' entries cannot
+// be as written, if they cannot.
 EMSCRIPTEN_KEEPALIVE const char* korvalOpen(const char* path) {
     archive.reset();
     places.clear();
@@ -129,7 +129,7 @@ EMSCRIPTEN_KEEPALIVE const char* korvalOpen(const char* path) {
         unpacked += f.unpackedSize;
         std::string out;
         std::string refused = outputProblem(places[i].dirName, places[i].fileName, out);
-        json.open('{').key("path").str(f.path).key("method").num(f.method);
+        json.open('{').key("path").str(pack::printableName(f.path)).key("method").num(f.method);
         json.key("methodName").str(cli::methodName(f.method));
         json.key("packed").num(double(data)).key("unpacked").num(f.unpackedSize);
         json.key("packedText").str(cli::grouped(data));

@@ -78,6 +78,10 @@ int main(int argc, char** argv) {
     save(out + "/garbage.sfx",
          archive(stub, {{"", {{"GOOD.TXT", good}, {"NOISE.BIN", method2(m)}}}}));
 
+    // Names with bytes outside printable ASCII, which korval l shows escaped.
+    save(out + "/unprintable.sfx",
+         archive(stub, {{"", {{"CAF\x82.TXT", good}, {"A\x7F\x01.TXT", good}}}}));
+
     // Three records, one entry: each file tests good, the archive does not.
     Bytes shared = archive(
         stub, {{"", {{"A.TXT", packed(Bytes(100000, 'a'))}, {"B.TXT", good}, {"C.TXT", good}}}});

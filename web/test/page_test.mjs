@@ -562,6 +562,15 @@ const cases = {
       assert.deepEqual(run('unzip', ['-Z1', join(work, 'traversal.zip')]).out.trim().split('\n'), ['GOOD.TXT']);
       assert.match(await ui.text('#open-status'), /1 file saved in traversal\.zip\. 4 files were left out/);
 
+      // Names that korval l shows escaped are shown so.
+      const unprintable = join(dir, 'unprintable.sfx');
+      const listed = korvalOk(['l', unprintable]).out.split('\n').slice(1, 3).map((l) => l.split(/\s+/).pop());
+      assert.deepEqual(listed, ['CAF\\x82.TXT', 'A\\x7f\\x01.TXT']);
+      await ui.open(unprintable);
+      assert.deepEqual((await ui.rows()).map((r) => r.path), listed);
+      await ui.click('#test-button');
+      assert.deepEqual((await ui.rows()).map((r) => r.mark), ['OK', 'OK']);
+
       // Damaged files are marked and left out. An archive whose entries lie
       // outside its data or share bytes is damaged, as korval t tells, and
       // nothing of it is extracted, as by korval x; records that share one
