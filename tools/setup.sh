@@ -17,8 +17,9 @@ declare -A required optional
 required[demo]="cmake g++ make"
 required[test]="${required[demo]} libgtest-dev"
 required[web]="emscripten chromium nodejs npm unzip"
-# The tests build the page and drive it in Chromium where they can.
-optional[test]="clang clang-format lld binutils libclang-rt-dev dosbox bash-completion ${required[web]}"
+# The tests build the page and drive it in Chromium where they can; the
+# layout check takes its list of sources from git.
+optional[test]="clang clang-format git lld binutils libclang-rt-dev dosbox bash-completion ${required[web]}"
 required[fuzz]="${required[demo]} clang libclang-rt-dev llvm"
 required[bench]="${required[demo]} zlib1g-dev libdeflate-dev gzip xz-utils zstd lz4 zip unzip hyperfine time"
 
