@@ -1,8 +1,8 @@
 // Any text as the extractor's command tail: parsing and every later file
-// specification agree with the command line's plain description, words
+// pattern agree with the command line's plain description, words
 // split at spaces: the first word is the destination unless it is an option
-// word, the second then the first file specification unless it is one, and
-// each later word that is not an option word the next specification; every
+// word, the second then the first file pattern unless it is one, and
+// each later word that is not an option word the next pattern; every
 // option word sets the option of the letter behind its '-'.
 //
 // The input: at most 126 bytes of tail text, up to a first CR.
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     front::parseCommandTail(run);
     FUZZ_CHECK(tail[0] == 0);
 
-    size_t next = 0; // the next word that may be a specification
+    size_t next = 0; // the next word that may be a pattern
     uint8_t destination = 0, spec = 0;
     if (!words.empty() && !words[0].option) {
         destination = words[0].pos;
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(optionSet(run.options, uint8_t(*letter)) == given);
     }
 
-    // Every pass takes the next specification; the first pass is there
+    // Every pass takes the next pattern; the first pass is there
     // whether or not one was given.
     for (;;) {
         front::prepareSpec(run);

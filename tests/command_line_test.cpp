@@ -1,5 +1,5 @@
-// The command tail: destination, first file specification, options, and the
-// specifications that follow pass by pass.
+// The command tail: destination, first file pattern, options, and the
+// patterns that follow pass by pass.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -140,7 +140,7 @@ TEST_F(Run, ExitCodeCountsModulo256) {
     EXPECT_EQ(run(" -s", manyFiles(257)), 1);
 }
 
-TEST_F(Run, TwoSpecificationsMatchingOneFileExtractItTwice) {
+TEST_F(Run, TwoPatternsMatchingOneFileExtractItTwice) {
     Bytes a =
         archive(Bytes(10, 0), {{"", {{"A.TXT", stored(text("a"))}, {"B.DOC", stored(text("b"))}}}});
     EXPECT_EQ(run(" OUT A.* *.TXT", a), 2);
@@ -149,7 +149,7 @@ TEST_F(Run, TwoSpecificationsMatchingOneFileExtractItTwice) {
     EXPECT_EQ(script::dos().directoriesMade, made);
 }
 
-TEST_F(Run, SpecificationsTakeTurnsWithOptionsBetween) {
+TEST_F(Run, PatternsTakeTurnsWithOptionsBetween) {
     Bytes a =
         archive(Bytes(10, 0), {{"", {{"A.TXT", stored(text("a"))}, {"B.DOC", stored(text("b"))}}},
                                {"SUB\\", {{"C.TXT", stored(text("c"))}}}});
@@ -157,7 +157,7 @@ TEST_F(Run, SpecificationsTakeTurnsWithOptionsBetween) {
     EXPECT_EQ(console(), banner + "B.DOC\n\rA.TXT\n\rC.TXT\n\r");
 }
 
-TEST_F(Run, NoSpecificationMeansOnePassOverEverything) {
+TEST_F(Run, NoPatternMeansOnePassOverEverything) {
     Bytes a = archive(Bytes(10, 0), {{"", {{"A.TXT", stored(text("a"))}}},
                                      {"SUB\\", {{"C.TXT", stored(text("c"))}}}});
     EXPECT_EQ(run(" OUT", a), 2);

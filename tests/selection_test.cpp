@@ -1,4 +1,4 @@
-// Upper-casing, splitting a file specification, selecting directory entries
+// Upper-casing, splitting a file pattern, selecting directory entries
 // and DOS wildcard matching.
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 using namespace front;
 
-// A run whose tail holds `spec` as its file specification and whose
+// A run whose tail holds `spec` as its file pattern and whose
 // directory buffer holds `names` as NUL-terminated strings from offset 8.
 struct Fixture {
     uint8_t tail[256];

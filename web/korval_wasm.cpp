@@ -147,13 +147,13 @@ EMSCRIPTEN_KEEPALIVE const char* korvalOpen(const char* path) {
 }
 
 // The indices of the files that the extractor would take for the file
-// specification `spec`, with -r when `recurse` is set.
+// pattern `spec`, with -r when `recurse` is set.
 EMSCRIPTEN_KEEPALIVE const char* korvalSelect(const char* spec, int recurse) {
     static uint8_t tail[256];
     static front::RunState run;
     std::string word = spec;
     if (word.size() > 126 || word.find_first_of(" \t\r") != std::string::npos)
-        return failure("a file specification is one word of at most 126 characters");
+        return failure("a file pattern is one word of at most 126 characters");
     std::fill(std::begin(tail), std::end(tail), 0);
     std::copy(word.begin(), word.end(), tail + 1);
     tail[1 + word.size()] = 0x0D;

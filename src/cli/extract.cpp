@@ -69,7 +69,7 @@ void writeOut(const uint8_t* b, size_t n) {
 }
 
 // -p: the selected files' bytes, each once, in stored order, whatever the
-// order of the specifications.
+// order of the patterns.
 int writeFiles(const ArchiveSource& source, const std::vector<std::string>& specs, bool recurse) {
     Selection selection = selectFiles(source, specs, recurse);
     pack::Archive archive(source.path(), source.name());
@@ -145,7 +145,7 @@ const Command extractCommand = {
     "Extracts ARCHIVE exactly as its extractor would when run with the same words:\n"
     "below DEST (default: the current directory), the files that the SPECs select\n"
     "(DOS wildcards, a directory part ending in a backslash; default: all), one\n"
-    "pass per SPEC, an existing file replaced. korval's own options may stand\n"
+    "pass for each SPEC, an existing file replaced. korval's own options may stand\n"
     "anywhere; the extractor's are handed to it in their place among the words,\n"
     "which must fit a DOS command line: 126 characters, no blank inside a word, no\n"
     "empty word. With -p there is no DEST: every word is a SPEC. ARCHIVE - reads\n"

@@ -28,9 +28,9 @@ bool loadExtractorDirectory(front::RunState& run);
 // archive reader's, which tells a missing file from a bad one.
 std::string notAnArchive(const ArchiveSource& source);
 
-// Every specification, one pass each, as the extractor makes them; `pass`
+// Every pattern, one pass each, as the extractor makes them; `pass`
 // answers how many files it took, or -1 to end the run. The answer is the
-// specifications that took none.
+// patterns that took none.
 std::string specText(const front::RunState& run);
 template <class Pass> std::vector<std::string> eachSpec(front::RunState& run, Pass pass) {
     std::vector<std::string> unmatched;

@@ -1,5 +1,5 @@
 // Stored names as the extractor takes them: the upper-casing of output paths
-// and file specifications, the bytes that end a name, and the room for a path.
+// and file patterns, the bytes that end a name, and the room for a path.
 #pragma once
 #include <stdint.h>
 

@@ -64,7 +64,7 @@ void parseCommandTail(RunState& run) {
 }
 
 bool nextSpecWord(RunState& run) {
-    // A run without file specifications has exactly one pass.
+    // A run without file patterns has exactly one pass.
     if (run.specWord == 0) return false;
     TailPos at = skipWord(run, run.specWord);
     while (!at.atEnd && isOptionWord(run, at.pos)) at = skipWord(run, at.pos);

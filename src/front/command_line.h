@@ -1,4 +1,4 @@
-// The command tail: destination, file specifications and option words.
+// The command tail: destination, file patterns and option words.
 #pragma once
 #include <stdint.h>
 
@@ -17,7 +17,7 @@ TailPos skipWord(const RunState& run, uint8_t pos);
 
 // Starts the run's state from the command tail that run.commandTail points to.
 void parseCommandTail(RunState& run);
-// Moves specWord to the next file specification; false when none is left.
+// Moves specWord to the next file pattern; false when none is left.
 bool nextSpecWord(RunState& run);
 
 } // namespace front

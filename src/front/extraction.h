@@ -1,5 +1,5 @@
-// The run: command line, banner, archive, one extraction pass per file
-// specification, and the exit code.
+// The run: command line, banner, archive, one extraction pass for each file
+// pattern, and the exit code.
 #pragma once
 #include <stdint.h>
 

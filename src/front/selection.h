@@ -1,4 +1,4 @@
-// Which directory entries and which of their files a file specification takes.
+// Which directory entries and which of their files a file pattern takes.
 #pragma once
 #include <stdint.h>
 
@@ -35,7 +35,7 @@ SpecParts prepareSpec(RunState& run);
 bool selectDirectory(RunState& run, uint16_t dirName);
 bool matchFileName(RunState& run, uint16_t fileName);
 
-// Walks the directory for the current file specification, in stored order:
+// Walks the directory for the current file pattern, in stored order:
 // each selected entry becomes the pendingDirectory, and `visit` receives the
 // record of each of its files that matches. False from `visit` ends the
 // walk, which then answers false.
