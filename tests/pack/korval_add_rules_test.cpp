@@ -15,14 +15,6 @@ namespace {
 
 using namespace packtest;
 
-ProgramRun korval(const std::vector<std::string>& args, const std::string& cwd = ".") {
-    return runProgram(KORVAL_PATH, args, cwd);
-}
-
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 std::vector<std::string> storedPaths(const std::string& archive) {
     pack::Archive a(archive);
     std::vector<std::string> v;

@@ -15,10 +15,6 @@ namespace {
 
 using namespace packtest;
 
-ProgramRun korval(const std::vector<std::string>& args, const std::string& cwd = ".") {
-    return runProgram(KORVAL_PATH, args, cwd);
-}
-
 bool startsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }

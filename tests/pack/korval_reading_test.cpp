@@ -21,14 +21,10 @@
 
 namespace {
 
+using packtest::korval;
 using packtest::readFile;
-using packtest::runProgram;
 using packtest::TempDir;
 using testarchive::Bytes;
-
-packtest::ProgramRun korval(const std::vector<std::string>& args) {
-    return runProgram(KORVAL_PATH, args, ".");
-}
 
 // Points the record of `name` at the entry of `to`.
 void shareEntry(Bytes& archive, const std::string& name, const std::string& to) {

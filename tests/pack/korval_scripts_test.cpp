@@ -17,14 +17,6 @@ namespace {
 
 using namespace packtest;
 
-ProgramRun korval(const std::vector<std::string>& args, const std::string& cwd = ".") {
-    return runProgram(KORVAL_PATH, args, cwd);
-}
-
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 void makeTree(const TempDir& t) {

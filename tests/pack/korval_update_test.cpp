@@ -16,14 +16,6 @@ namespace {
 
 using namespace packtest;
 
-ProgramRun korval(const std::vector<std::string>& args, const std::string& cwd = ".") {
-    return runProgram(KORVAL_PATH, args, cwd);
-}
-
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 // Each file's packed entry, header and data, by stored path.
 std::map<std::string, Bytes> entries(const std::string& archive) {
     pack::Archive a(archive);

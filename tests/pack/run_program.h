@@ -25,6 +25,17 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     return runProcessWithInput(argv, cwd, input);
 }
 
+#ifdef KORVAL_PATH
+// korval as built, run in `cwd`.
+inline ProgramRun korval(const std::vector<std::string>& args, const std::string& cwd = ".") {
+    return runProgram(KORVAL_PATH, args, cwd);
+}
+#endif
+
+inline bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 // The relative paths of every file below `root`, sorted.
 std::vector<std::string> filesBelow(const std::string& root);
 
