@@ -112,9 +112,9 @@ EMSCRIPTEN_KEEPALIVE const char* korvalOpen(const char* path) {
               directoryBytes.begin());
     std::fill(directoryBytes.begin() + archive->dirSize(), directoryBytes.end(), 0);
     DirectoryView dir = {directoryBytes.data()};
-    for (uint16_t entry = firstEntry; entry != archive->dirSize(); entry = read16(dir, entry))
-        for (uint16_t at = behindString(dir, entryName(entry)); dir[at] != 0;
-             at = uint16_t(behindString(dir, at) + 4))
+    for (uint16_t entry = firstEntry; entry != archive->dirSize(); entry = nextEntry(dir, entry))
+        for (uint16_t at = firstRecord(dir, entry); !recordsOver(dir, at);
+             at = readRecord(dir, at).next)
             places.push_back({entryName(entry), at});
 
     json.open('{').key("dirCrcRight").raw(archive->dirCrcRight() ? "true" : "false");

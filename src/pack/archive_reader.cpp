@@ -107,7 +107,38 @@ Archive::~Archive() {
     if (fd_ >= 0) close(fd_);
 }
 
+namespace {
+
+// A read that begins within `closeGap` of the last one's end reads
+// `readAhead` bytes at once; others read what they ask for, so that the
+// headers of large files, far apart, cost no more than before.
+constexpr uint64_t closeGap = 64 << 10;
+constexpr size_t readAhead = 1 << 20;
+
+} // namespace
+
 bool Archive::read(uint64_t offset, uint8_t* to, size_t count, std::string& why) const {
+    bool close = offset >= lastEnd_ && offset - lastEnd_ <= closeGap;
+    lastEnd_ = offset + count;
+    if (offset >= aheadAt_ && offset + count <= aheadAt_ + ahead_.size()) {
+        std::copy_n(ahead_.data() + (offset - aheadAt_), count, to);
+        return true;
+    }
+    if (close && count < readAhead && offset < size_) {
+        ahead_.resize(size_t(std::min<uint64_t>(readAhead, size_ - offset)));
+        aheadAt_ = offset;
+        std::string ignored;
+        if (count <= ahead_.size() && readFile(offset, ahead_.data(), ahead_.size(), ignored)) {
+            std::copy_n(ahead_.data(), count, to);
+            return true;
+        }
+        // The file shrank or failed: the read on its own tells how.
+        ahead_.clear();
+    }
+    return readFile(offset, to, count, why);
+}
+
+bool Archive::readFile(uint64_t offset, uint8_t* to, size_t count, std::string& why) const {
     while (count != 0) {
         ssize_t n = pread(fd_, to, count, off_t(offset));
         if (n < 0 && errno == EINTR) continue;

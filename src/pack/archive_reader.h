@@ -51,6 +51,8 @@ class Archive {
     bool read(uint64_t offset, uint8_t* to, size_t count, std::string& why) const;
 
   private:
+    bool readFile(uint64_t offset, uint8_t* to, size_t count, std::string& why) const;
+
     int fd_ = -1;
     std::string path_, name_;
     uint64_t size_ = 0;
@@ -59,6 +61,12 @@ class Archive {
     bool dirCrcRight_ = false;
     std::vector<uint8_t> directory_;
     std::vector<ArchivedFile> files_;
+    // Bytes read ahead of small reads that follow one another closely, as
+    // the packed headers and the files of an archive of small files do:
+    // each read of a file in the web page costs a round trip to the
+    // browser, some 0.6 ms, which made 5,000 headers take 3 s.
+    mutable std::vector<uint8_t> ahead_;
+    mutable uint64_t aheadAt_ = 0, lastEnd_ = 0;
 };
 
 // Why the file fails its test, or "" when it passes: its packed header, and
