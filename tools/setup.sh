@@ -2,15 +2,17 @@
 # Installs the Debian packages that a piece of work needs, those missing only.
 # Usage: tools/setup.sh GROUP...
 #   demo   build korval and molv
-#   test   build and run every test: the DOS build and DOSBox, the sanitizers,
-#          the fuzzers, the package check
+#   test   build and run every test: the DOS build and DOSBox, the other
+#          processors under qemu, Windows under Wine, the sanitizers, the
+#          fuzzers, the package check
 #   bench  the benchmarks and the tools they are compared with
 #   fuzz   the longer fuzz run with its coverage figures
 #   web    the web page: its compiler, browser and scripts
-# apt-get runs directly as root and through sudo otherwise. Optional packages
-# only widen what is built or run: without a way to install them the set-up
-# says so and goes on, and whatever needs them says at the end that it did
-# not run. A missing required package it cannot install is an error.
+# apt-get runs directly as root and through sudo where sudo may be used.
+# Optional packages only widen what is built or run: without a way to install
+# them the set-up says so, with the command to run as root, and goes on, and
+# whatever needs them says at the end that it did not run. A missing required
+# package it cannot install is an error.
 set -euo pipefail
 
 declare -A required optional
@@ -18,10 +20,17 @@ required[demo]="cmake g++ make"
 required[test]="${required[demo]} libgtest-dev"
 required[web]="emscripten chromium nodejs npm unzip"
 # The tests build the page and drive it in Chromium where they can; the
-# layout check takes its list of sources from git.
-optional[test]="clang clang-format git lld binutils libclang-rt-dev dosbox bash-completion ${required[web]}"
+# layout check takes its list of sources from git; the extractors for other
+# processors run under qemu in roots that debootstrap makes; the Windows ones
+# link against mingw-w64's import libraries and run under Wine, the 32-bit
+# one under the i386 architecture's wine32; dpkg-dev computes the package's
+# dependencies and lintian checks it.
+optional[test]="clang clang-format git lld llvm binutils libclang-rt-dev dosbox bash-completion
+  qemu-user-static debootstrap mingw-w64-x86-64-dev mingw-w64-i686-dev wine64 wine32:i386
+  dpkg-dev lintian libarchive-tools ${required[web]}"
 required[fuzz]="${required[demo]} clang libclang-rt-dev llvm"
-required[bench]="${required[demo]} zlib1g-dev libdeflate-dev gzip xz-utils zstd lz4 zip unzip hyperfine time"
+required[bench]="${required[demo]} zlib1g-dev libdeflate-dev gzip xz-utils zstd lz4 zip unzip
+  libarchive-tools hyperfine time"
 
 say() { echo "setup: $*" >&2; }
 
@@ -35,9 +44,11 @@ for group in "$@"; do
     say "unknown group '$group' (groups: ${!required[*]})"
     exit 2
   fi
-  read -ra words <<<"${required[$group]}"
+  list=${required[$group]}
+  read -ra words <<<"${list//$'\n'/ }"
   need+=("${words[@]}")
-  read -ra words <<<"${optional[$group]-}"
+  list=${optional[$group]-}
+  read -ra words <<<"${list//$'\n'/ }"
   want+=("${words[@]}")
 done
 
@@ -57,24 +68,67 @@ missing_need=() missing_want=()
 for p in "${need[@]}"; do installed "$p" || missing_need+=("$p"); done
 for p in "${want[@]}"; do installed "$p" || missing_want+=("$p"); done
 # One package may be named by several groups.
-read -ra missing <<<"$(printf '%s\n' "${missing_need[@]}" "${missing_want[@]}" | sort -u | xargs)"
-[ ${#missing[@]} -eq 0 ] && exit 0
+dedup() { printf '%s\n' "$@" | awk 'NF && !seen[$0]++' | xargs; }
+read -ra missing_need <<<"$(dedup "${missing_need[@]}")"
+read -ra missing_want <<<"$(dedup "${missing_want[@]}")"
+for p in "${missing_need[@]}"; do
+  read -ra missing_want <<<"$(printf '%s\n' "${missing_want[@]}" | grep -vxF "$p" | xargs)"
+done
+[ ${#missing_need[@]} -eq 0 ] && [ ${#missing_want[@]} -eq 0 ] && exit 0
 
+# A package of another architecture needs that architecture enabled first.
+foreign=$(printf '%s\n' "${missing_need[@]}" "${missing_want[@]}" | sed -n 's/.*:\([a-z0-9]*\)$/\1/p' | sort -u)
+enable=()
+for arch in $foreign; do
+  [ "$arch" = "$(dpkg --print-architecture)" ] || dpkg --print-foreign-architectures | grep -qxF "$arch" ||
+    enable+=("$arch")
+done
+
+# The commands as root would type them.
+by_hand() {
+  local line=""
+  for arch in "${enable[@]}"; do line+="dpkg --add-architecture $arch && "; done
+  echo "${line}apt-get update && apt-get install --no-install-recommends $*"
+}
+
+# sudo is relied on only where it may be used: without a password, or with
+# one typed at a terminal.
 if [ "$(id -u)" -eq 0 ]; then
   as_root=(env)
-elif command -v sudo >/dev/null; then
+elif command -v sudo >/dev/null && { sudo -n true 2>/dev/null || { [ -t 0 ] && sudo -v; }; }; then
   as_root=(sudo)
-elif [ ${#missing_need[@]} -gt 0 ]; then
-  say "missing: ${missing[*]}"
-  say "installing them needs root, and there is no sudo; as root run:"
-  say "  apt-get update && apt-get install ${missing[*]}"
-  exit 1
 else
-  say "not installed, for want of root or sudo: ${missing_want[*]}"
-  say "what needs them will be skipped; as root run: apt-get install ${missing_want[*]}"
+  why="this needs root"
+  command -v sudo >/dev/null && why="$why, and sudo may not be used here" || why="$why, and there is no sudo"
+  if [ ${#missing_need[@]} -gt 0 ]; then
+    say "missing: $(dedup "${missing_need[@]}" "${missing_want[@]}")"
+    say "$why; as root run:"
+    say "  $(by_hand "${missing_need[@]}" "${missing_want[@]}")"
+    exit 1
+  fi
+  say "not installed: ${missing_want[*]}"
+  say "$why; what needs them will be skipped. To have them, as root run:"
+  say "  $(by_hand "${missing_want[@]}")"
   exit 0
 fi
 
-say "installing ${missing[*]}"
-"${as_root[@]}" DEBIAN_FRONTEND=noninteractive apt-get update -q
-"${as_root[@]}" DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+apt() { "${as_root[@]}" DEBIAN_FRONTEND=noninteractive apt-get "$@"; }
+install() { apt install -y -q --no-install-recommends "$@"; }
+
+for arch in "${enable[@]}"; do
+  say "enabling the $arch architecture"
+  "${as_root[@]}" dpkg --add-architecture "$arch"
+done
+say "installing $(dedup "${missing_need[@]}" "${missing_want[@]}")"
+if ! apt update -q; then
+  [ ${#missing_need[@]} -eq 0 ] || { say "apt-get update failed"; exit 1; }
+  say "apt-get update failed: not installed: ${missing_want[*]}; what needs them will be skipped"
+  exit 0
+fi
+install "${missing_need[@]}" "${missing_want[@]}" && exit 0
+# One optional package that cannot be had (an architecture the mirror lacks,
+# say) must not keep out the others.
+[ ${#missing_need[@]} -eq 0 ] || install "${missing_need[@]}" || { say "could not install ${missing_need[*]}"; exit 1; }
+failed=()
+for p in "${missing_want[@]}"; do install "$p" || failed+=("$p"); done
+[ ${#failed[@]} -eq 0 ] || say "could not install ${failed[*]}: what needs them will be skipped"
