@@ -14,7 +14,8 @@ void drop(std::deque<SegmentJob*>& queue, SegmentJob& job) {
 
 } // namespace
 
-SegmentPool::SegmentPool(int level, int threads) : level_(level), alone_(threads <= 1) {
+SegmentPool::SegmentPool(int level, int threads, ParseStep parse)
+    : level_(level), alone_(threads <= 1), parse_(parse) {
     for (int t = 1; t < threads; t++) workers_.emplace_back([this] { work(); });
 }
 
@@ -38,6 +39,10 @@ void SegmentPool::submit(SegmentJob& job, StreamBits& stream, size_t index) {
         job.stream = &stream;
         job.index = index;
         job.failure = nullptr;
+        if (stream.abandoned) {
+            endUncoded(job);
+            return;
+        }
         job.state = SegmentJob::State::toParse;
         toParse_.push_back(&job);
     }
@@ -75,7 +80,10 @@ void SegmentPool::parse(SegmentJob& job, SegmentParser& parser,
     const uint64_t before = job.index == 0 ? 0 : job.stream->after[job.index - 1];
     lock.unlock();
     try {
-        parser.parse(job.input, job.parsed);
+        if (parse_)
+            parse_(parser, job.input, job.parsed);
+        else
+            parser.parse(job.input, job.parsed);
         if (alone_) {
             codeSegment(job.input, job.parsed, before, job.coded);
             job.codeBits = job.coded.codeBits();
@@ -88,11 +96,7 @@ void SegmentPool::parse(SegmentJob& job, SegmentParser& parser,
     }
     lock.lock();
     StreamBits& stream = *job.stream;
-    if (stream.abandoned) {
-        job.state = SegmentJob::State::done;
-        done_.notify_all();
-        return;
-    }
+    if (stream.abandoned) return endUncoded(job);
     job.state = SegmentJob::State::counted;
     queueCodable(stream);
 }
@@ -133,7 +137,30 @@ void SegmentPool::code(SegmentJob& job, std::unique_lock<std::mutex>& lock) {
 
 void SegmentPool::failed(SegmentJob& job) {
     job.failure = std::current_exception();
-    job.stream->abandoned = true; // its later segments would wait for this one
+    job.state = SegmentJob::State::done;
+    // The stream cannot be whole: every segment of it that is not coded yet
+    // ends with this failure, those still being parsed or coded once they
+    // are through, so that none is taken for coded.
+    StreamBits& stream = *job.stream;
+    stream.abandoned = true;
+    stream.failure = job.failure;
+    for (size_t i = 0; i < stream.jobs.size(); i++) {
+        SegmentJob* other = stream.jobs[i];
+        // A finished job may have gone on to another stream.
+        if (other == nullptr || other->stream != &stream || other->index != i) continue;
+        switch (other->state) {
+        case SegmentJob::State::toParse: drop(toParse_, *other); break;
+        case SegmentJob::State::toCode: drop(toCode_, *other); break;
+        case SegmentJob::State::counted: break;
+        default: continue;
+        }
+        endUncoded(*other);
+    }
+    done_.notify_all();
+}
+
+void SegmentPool::endUncoded(SegmentJob& job) {
+    if (!job.failure) job.failure = job.stream->failure;
     job.state = SegmentJob::State::done;
     done_.notify_all();
 }

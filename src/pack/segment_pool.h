@@ -24,6 +24,7 @@ struct StreamBits {
     std::vector<uint64_t> after;   // the stream's code bits at the end of each segment
     size_t known = 0;              // segments whose `after` is set, from the first on
     bool abandoned = false;        // nothing more of it is coded
+    std::exception_ptr failure;    // what a segment of it failed with, which ends them all
 };
 
 // One segment's work: its input, and what the pool makes of it.
@@ -49,10 +50,14 @@ struct SegmentJob {
 // only the caller waits, and only for work that is under way.
 class SegmentPool {
   public:
+    // How a segment is parsed: by the thread's parser, unless a test puts in
+    // a step that fails.
+    using ParseStep = void (*)(SegmentParser& parser, const SegmentInput& in, ParsedSegment& out);
+
     // `threads` in all: the caller, which works while it waits for a job,
     // and threads - 1 more. On one thread the caller does all the work, in
     // order, and never waits.
-    SegmentPool(int level, int threads);
+    SegmentPool(int level, int threads, ParseStep parse = nullptr);
     ~SegmentPool();
     SegmentPool(const SegmentPool&) = delete;
     SegmentPool& operator=(const SegmentPool&) = delete;
@@ -77,9 +82,12 @@ class SegmentPool {
     // Queues for coding the segments whose counts before them are all in.
     void queueCodable(StreamBits& stream);
     void failed(SegmentJob& job);
+    // Ends a job of an abandoned stream without coding it.
+    void endUncoded(SegmentJob& job);
 
     const int level_;
     const bool alone_;
+    const ParseStep parse_;
     std::mutex mutex_;
     std::condition_variable work_; // a job to parse or code, or the end
     std::condition_variable done_; // a job done, or one to code
