@@ -13,6 +13,7 @@
 #include "format/signature.h"
 #include "pack/crc.h"
 #include "pack/error.h"
+#include "pack/input_files.h"
 #include "pack/names.h"
 
 namespace pack {
@@ -29,6 +30,7 @@ Archive::Archive(const std::string& path, const std::string& name)
         throw Error(e);
     }
     size_ = uint64_t(st.st_size);
+    changeTime_ = changeTimeOf(st);
     std::string why;
     auto readOrThrow = [&](uint64_t offset, uint8_t* to, size_t count) {
         if (!read(offset, to, count, why)) {

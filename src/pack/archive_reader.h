@@ -44,8 +44,11 @@ class Archive {
     // The archive header and the directory behind it, dirSize() bytes, as
     // the extractor loads them.
     const uint8_t* directory() const { return directory_.data(); }
-    // The file's size when it was opened.
+    // The file's size and change time when it was opened.
     uint64_t size() const { return size_; }
+    int64_t changeTime() const { return changeTime_; }
+    // The open file, which stays the one read whatever takes its name.
+    int descriptor() const { return fd_; }
     // Exactly `count` bytes from `offset` on; false, with the reason in
     // `why`, when the file no longer holds them or cannot be read.
     bool read(uint64_t offset, uint8_t* to, size_t count, std::string& why) const;
@@ -56,6 +59,7 @@ class Archive {
     int fd_ = -1;
     std::string path_, name_;
     uint64_t size_ = 0;
+    int64_t changeTime_ = 0;
     uint32_t headerOffset_ = 0;
     uint16_t dirSize_ = 0;
     bool dirCrcRight_ = false;

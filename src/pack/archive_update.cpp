@@ -1,7 +1,5 @@
 #include "pack/archive_update.h"
 
-#include <sys/stat.h>
-
 #include <map>
 
 #include "format/packed_header.h"
@@ -14,9 +12,6 @@ std::vector<InputFile> keptFiles(const Archive& archive, const std::vector<bool>
     const std::string damaged = archive.name() + ": damaged: ";
     std::string layout = layoutProblem(archive);
     if (!layout.empty()) throw Error(damaged + layout + "; nothing written");
-    // Any write to the archive while its entries are copied shows here.
-    struct stat st;
-    if (stat(archive.path().c_str(), &st) != 0) throw Error(systemError(archive.name()));
     std::vector<InputFile> files;
     for (size_t i = 0; i < archive.files().size(); i++) {
         const ArchivedFile& f = archive.files()[i];
@@ -26,9 +21,10 @@ std::vector<InputFile> keptFiles(const Archive& archive, const std::vector<bool>
                         std::to_string(f.dataOffset) + "; nothing written");
         size_t slash = f.path.rfind('\\');
         std::string dir = slash == std::string::npos ? "" : f.path.substr(0, slash + 1);
-        InputFile kept = {archive.path(), dir, f.path.substr(dir.size()), f.unpackedSize,
-                          changeTimeOf(st)};
-        kept.kept = {f.dataOffset, f.entrySize, f.method};
+        // Any write to the archive since it was opened shows in its change time.
+        InputFile kept = {archive.name(), dir, f.path.substr(dir.size()), f.unpackedSize,
+                          archive.changeTime()};
+        kept.kept = {f.dataOffset, f.entrySize, f.method, archive.descriptor()};
         files.push_back(kept);
     }
     return files;

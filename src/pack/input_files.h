@@ -15,6 +15,9 @@ struct KeptEntry {
     uint64_t offset = 0; // in the archive
     uint64_t size = 0;   // 0: none, the file is packed
     int method = 0;
+    // The archive as it was opened when its directory was read, so that the
+    // entry's bytes come from that very file: not closed by the reader.
+    int archiveFd = -1;
 };
 
 struct InputFile {

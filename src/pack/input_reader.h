@@ -33,6 +33,7 @@ class InputReader {
   private:
     const InputFile& file_;
     int fd_ = -1;
+    bool owned_ = false; // not a kept entry's archive, which its owner closes
     uint64_t position_ = 0;
 };
 
