@@ -1,7 +1,9 @@
 // korval u and korval d: adding, replacing and deleting files of an
 // archive. Every file they leave alone keeps its packed entry byte for byte,
 // and the new archive takes the old one's place only once it is whole.
+#include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "cli/commands.h"
 #include "cli/extractor_run.h"
@@ -23,6 +25,52 @@ std::string files(size_t n) { return std::to_string(n) + (n == 1 ? " file" : " f
 
 void refuseStandardStreams(const std::string& archive, const char* command) {
     if (archive == "-") throw UsageError{command, "ARCHIVE must be a file, which is then replaced"};
+}
+
+// Which files of the archive the added ones replace: those of the same
+// stored path. A file that is replaced is not copied: it may even be damaged.
+std::vector<bool> replacedBy(const pack::Archive& old, const std::vector<pack::InputFile>& added) {
+    std::set<std::string> paths;
+    for (const pack::InputFile& f : added) paths.insert(f.dirName + f.name);
+    std::vector<bool> replaced;
+    for (const pack::ArchivedFile& f : old.files()) replaced.push_back(paths.count(f.path) != 0);
+    return replaced;
+}
+
+struct Plan {
+    std::vector<pack::InputFile> files; // the new archive's
+    size_t added = 0, replaced = 0;     // of the files given
+};
+
+// The archive's files with `added` put in. An added file that cannot be
+// stored beside the others is refused, or under --skip-unstorable left out,
+// and then replaces nothing: the file it would have replaced stays.
+Plan planUpdate(const pack::Archive& old, std::vector<pack::InputFile> added, bool skip,
+                const std::string& archive) {
+    std::vector<std::string> texts;
+    for (;;) {
+        std::vector<bool> replaced = replacedBy(old, added);
+        Plan plan;
+        plan.files = pack::withAdded(pack::keptFiles(old, replaced), added);
+        std::vector<pack::StoredNameProblem> problems = pack::addedFileProblems(plan.files);
+        for (const pack::StoredNameProblem& p : problems) {
+            texts.push_back(p.text);
+            const pack::InputFile& f = plan.files[p.file];
+            added.erase(std::remove_if(added.begin(), added.end(),
+                                       [&](const pack::InputFile& a) {
+                                           return a.hostPath == f.hostPath &&
+                                                  a.dirName == f.dirName && a.name == f.name;
+                                       }),
+                        added.end());
+        }
+        if (!problems.empty() && skip) continue; // what is left may replace less
+        reportUnstorable(texts, skip, archive);
+        std::set<std::string> oldPaths;
+        for (const pack::ArchivedFile& f : old.files()) oldPaths.insert(f.path);
+        for (const pack::InputFile& f : added)
+            (oldPaths.count(f.dirName + f.name) ? plan.replaced : plan.added)++;
+        return plan;
+    }
 }
 
 int update(const std::vector<Word>& words) {
@@ -49,32 +97,10 @@ int update(const std::vector<Word>& words) {
     pack::Archive old(archive);
     const pack::Bytes stub = pack::stubOf(old);
     // Names as the extractor in front of the archive can give them back.
-    std::vector<pack::InputFile> added = chooseFiles(choice, pack::isDosStub(stub), archive);
-    // A file that is replaced is not copied: it may even be damaged.
-    std::vector<bool> replaced(old.files().size(), false);
-    for (size_t i = 0; i < old.files().size(); i++)
-        for (const pack::InputFile& f : added)
-            replaced[i] = replaced[i] || old.files()[i].path == f.dirName + f.name;
-    std::vector<pack::InputFile> all = pack::withAdded(pack::keptFiles(old, replaced), added);
-
-    std::vector<pack::StoredNameProblem> problems = pack::addedFileProblems(all);
-    std::vector<std::string> texts;
-    std::vector<bool> leftOut(all.size(), false);
-    for (const pack::StoredNameProblem& p : problems) {
-        texts.push_back(p.text);
-        leftOut[p.file] = true;
-    }
-    reportUnstorable(texts, choice.skipUnstorable, archive);
-    std::vector<pack::InputFile> result;
-    size_t replacedCount = 0, addedCount = 0;
-    for (size_t i = 0; i < all.size(); i++) {
-        if (leftOut[i]) continue;
-        result.push_back(all[i]);
-        if (all[i].kept.size == 0) addedCount++;
-    }
-    for (bool r : replaced) replacedCount += r;
-    addedCount -= replacedCount;
-
+    Plan plan = planUpdate(old, chooseFiles(choice, pack::isDosStub(stub), archive),
+                           choice.skipUnstorable, archive);
+    const std::vector<pack::InputFile>& result = plan.files;
+    const size_t addedCount = plan.added, replacedCount = plan.replaced;
     const size_t keptCount = result.size() - addedCount - replacedCount;
     Packing packing(
         result, level, threads, allowChanges, quiet, stdout, [&](const pack::PackSummary& s) {

@@ -252,6 +252,24 @@ TEST(Korval, UpdateRefusesNamesTheArchiveCannotHold) {
     EXPECT_EQ(storedPaths(t / "X.EXE"), (std::vector<std::string>{"NOTES", "README.TXT"}));
 }
 
+// An archive holding a file NOTES beside the directory NOTES\ (made
+// elsewhere): the file that would replace NOTES\A.TXT cannot be stored below
+// the file NOTES, and left out, it replaces nothing.
+TEST(Korval, UpdateKeepsWhatAFileLeftOutWouldHaveReplaced) {
+    TempDir t;
+    using namespace testarchive;
+    t.write("x.sfx",
+            archive(elfStub("molv"), {{"", {{"NOTES", stored(packtest::text("notes"))}}},
+                                      {"NOTES\\", {{"A.TXT", stored(packtest::text("old a"))}}}}));
+    std::map<std::string, Bytes> before = entries(t / "x.sfx");
+    t.write("new/notes/a.txt", packtest::text("new a"));
+    ProgramRun u = korval({"u", "--skip-unstorable", t / "x.sfx", t / "new"});
+    EXPECT_EQ(u.exitCode, 0) << u.err;
+    EXPECT_TRUE(has(u.err, "below NOTES, a file of the archive; left out")) << u.err;
+    EXPECT_TRUE(has(u.out, ": 0 files added, 0 replaced, 2 kept as they were; 2 files")) << u.out;
+    EXPECT_EQ(entries(t / "x.sfx"), before);
+}
+
 // Onto another extractor and back: the entries move as they are, the
 // offsets follow the extractor's size, and the result runs.
 TEST(Korval, RestubMovesAnArchiveBothWays) {
