@@ -5,7 +5,10 @@
 
 #include "dos/buffer_view.h"
 #include "format/buffer_policy.h"
-#ifndef KORVAL_DOS16
+// The fast path is left out where size counts for more than speed: in the
+// DOS build and where KORVAL_NO_FAST_LOOP says so.
+#if !defined(KORVAL_DOS16) && !defined(KORVAL_NO_FAST_LOOP)
+#define KORVAL_FAST_LOOP 1
 #include "unpack/decode_fast.h"
 #endif
 
@@ -48,7 +51,7 @@ template <class OnChunkEnd> DecodeEnd decodeChunks(DecodeStream& s, OnChunkEnd& 
     uint32_t olimit; // a chunk may produce 16,384 bytes; writePos stays within 16 bits
     uint32_t cb;
     const uint32_t empty = 0x80000000u;
-#ifndef KORVAL_DOS16
+#if KORVAL_FAST_LOOP
     FastDecoder* fast = fastDecoder(fastLoopChoice);
 #endif
 
@@ -79,7 +82,7 @@ template <class OnChunkEnd> DecodeEnd decodeChunks(DecodeStream& s, OnChunkEnd& 
         olimit = op + format::maxChunkOutput;
         if (olimit > 0xFFFF) olimit = 0xFFFF;
         for (;;) { // one code
-#ifndef KORVAL_DOS16
+#if KORVAL_FAST_LOOP
             if (fast) {
                 FastStop stop = fast(&in[0], ip, iend, &out[0], op, olimit, cb);
                 if (stop == fastChunkEnd) goto chunkEnd;

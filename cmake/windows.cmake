@@ -1,0 +1,87 @@
+# The Windows builds of the extractor, molv-windows.exe (x86-64, PE32+) and
+# molv-windows-i386.exe (PE32), from the same core sources with clang and
+# lld, linked against kernel32.dll alone through the import libraries of
+# Debian's mingw-w64 packages; no C runtime is involved. Each has MOLV.EXE as
+# its MS-DOS stub (tools/pestub), so one file extracts under DOS and under
+# Windows. Skipped, each on its own, where clang, lld, an import library or
+# MOLV.EXE is missing.
+
+# The stub tool is a host program and is built in any case.
+add_executable(pestub tools/pestub.cpp)
+target_compile_options(pestub PRIVATE ${KORVAL_WARNINGS})
+
+find_program(KORVAL_WIN_CXX NAMES clang++ clang++-14)
+find_program(KORVAL_WIN_LLD NAMES ld.lld ld.lld-14)
+
+set(windows_sources
+  ${molv_dos_sources}
+  src/unpack/cpu_features.cpp
+  src/dos/windows/command_tail.cpp
+  src/dos/windows/console.cpp
+  src/dos/windows/output_tree.cpp
+  src/dos/windows/start.cpp
+  src/dos/windows/wide_text.cpp
+  src/dos/windows/windows_host.cpp)
+
+# target: the file name's part behind molv-windows; triple: clang's; lib:
+# where Debian keeps the import libraries; label: what --version says.
+function(korval_windows_extractor target triple lib subsystem label)
+  set(out ${CMAKE_BINARY_DIR}/molv-${target}.exe)
+  set(kernel32 /usr/${lib}/lib/libkernel32.a)
+  if(NOT KORVAL_WIN_CXX OR NOT KORVAL_WIN_LLD OR NOT EXISTS ${kernel32} OR NOT TARGET molv_dos)
+    message(STATUS "molv-${target}.exe not built: clang++, ld.lld, ${kernel32} or MOLV.EXE missing")
+    return()
+  endif()
+  set(dir ${CMAKE_BINARY_DIR}/windows/${target})
+  file(MAKE_DIRECTORY ${dir})
+  # No unwind tables: nothing unwinds, and the sections stay few. No stack
+  # probes: the stack is committed whole at start (below). The decoder's
+  # fast path is left out: its table alone would take 8 KiB.
+  set(flags
+    --target=${triple} -std=c++20 -Oz -ffreestanding -nostdlib -fno-exceptions -fno-rtti
+    -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
+    -fno-stack-protector -mno-stack-arg-probe -ffunction-sections -fdata-sections
+    -DKORVAL_NO_FAST_LOOP -DKORVAL_VERSION="${PROJECT_VERSION}" -DKORVAL_TARGET_LABEL="${label}"
+    ${KORVAL_WARNINGS} -I${CMAKE_SOURCE_DIR}/src)
+  set(objects)
+  foreach(src IN LISTS windows_sources)
+    # Named with their folder: front/console.cpp and windows/console.cpp.
+    string(REGEX REPLACE "^src/|\\.cpp$" "" name ${src})
+    string(REPLACE "/" "_" name ${name})
+    set(obj ${dir}/${name}.o)
+    add_custom_command(OUTPUT ${obj}
+      COMMAND ${KORVAL_WIN_CXX} ${flags} -MD -MF ${obj}.d -c ${CMAKE_SOURCE_DIR}/${src} -o ${obj}
+      DEPENDS ${CMAKE_SOURCE_DIR}/${src}
+      DEPFILE ${obj}.d
+      COMMENT "Compiling ${src} for ${target}"
+      VERBATIM)
+    list(APPEND objects ${obj})
+  endforeach()
+  set(runtime_obj ${dir}/runtime.o)
+  add_custom_command(OUTPUT ${runtime_obj}
+    COMMAND ${KORVAL_WIN_CXX} ${flags} -fno-builtin -c ${CMAKE_SOURCE_DIR}/src/dos/windows/runtime.cpp -o ${runtime_obj}
+    DEPENDS ${CMAKE_SOURCE_DIR}/src/dos/windows/runtime.cpp
+    VERBATIM)
+  set(linked ${dir}/molv.pe)
+  add_custom_command(OUTPUT ${linked}
+    COMMAND ${KORVAL_WIN_CXX} --target=${triple} -nostdlib -fuse-ld=lld -Wl,--entry=start
+            -Wl,--subsystem=console:${subsystem} -Wl,--gc-sections -Wl,--strip-all
+            -Xlinker --stack=0x40000,0x40000 ${objects} ${runtime_obj} -L/usr/${lib}/lib -lkernel32
+            -o ${linked}
+    DEPENDS ${objects} ${runtime_obj}
+    COMMENT "Linking the Windows image for ${target}"
+    VERBATIM)
+  add_custom_command(OUTPUT ${out}
+    COMMAND pestub ${KORVAL_DOS_EXE} ${linked} ${out}
+    DEPENDS pestub ${linked} ${KORVAL_DOS_EXE}
+    COMMENT "Writing molv-${target}.exe, MOLV.EXE as its DOS stub"
+    VERBATIM)
+  add_custom_target(molv_${target} ALL DEPENDS ${out})
+  string(REPLACE "-" "_" var ${target})
+  set(KORVAL_EXE_${var} ${out} PARENT_SCOPE)
+endfunction()
+
+korval_windows_extractor(windows x86_64-w64-windows-gnu x86_64-w64-mingw32 5.02
+                         "Windows x86-64 (and MS-DOS)")
+korval_windows_extractor(windows-i386 i686-w64-windows-gnu i686-w64-mingw32 5.01
+                         "Windows 32-bit (and MS-DOS)")
