@@ -15,7 +15,6 @@ find_program(KORVAL_WIN_LLD NAMES ld.lld ld.lld-14)
 
 set(windows_sources
   ${molv_dos_sources}
-  src/unpack/cpu_features.cpp
   src/dos/windows/command_tail.cpp
   src/dos/windows/console.cpp
   src/dos/windows/output_tree.cpp
@@ -35,13 +34,14 @@ function(korval_windows_extractor target triple lib subsystem label)
   set(dir ${CMAKE_BINARY_DIR}/windows/${target})
   file(MAKE_DIRECTORY ${dir})
   # No unwind tables: nothing unwinds, and the sections stay few. No stack
-  # probes: the stack is committed whole at start (below). The decoder's
-  # fast path is left out: its table alone would take 8 KiB.
+  # probes: the stack is committed whole at start (below). KORVAL_SMALL
+  # leaves out the decoder's fast path, whose table alone would take 8 KiB,
+  # and the CRC's carry-less multiplication.
   set(flags
     --target=${triple} -std=c++20 -Oz -ffreestanding -nostdlib -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
     -fno-stack-protector -mno-stack-arg-probe -ffunction-sections -fdata-sections
-    -DKORVAL_NO_FAST_LOOP -DKORVAL_VERSION="${PROJECT_VERSION}" -DKORVAL_TARGET_LABEL="${label}"
+    -DKORVAL_SMALL -DKORVAL_VERSION="${PROJECT_VERSION}" -DKORVAL_TARGET_LABEL="${label}"
     ${KORVAL_WARNINGS} -I${CMAKE_SOURCE_DIR}/src)
   set(objects)
   foreach(src IN LISTS windows_sources)

@@ -1,6 +1,8 @@
 #include "unpack/crc16.h"
 
-#if defined(__x86_64__) && !defined(KORVAL_DOS16)
+// Carry-less multiplication where size does not count for more than speed
+// (KORVAL_SMALL).
+#if defined(__x86_64__) && !defined(KORVAL_DOS16) && !defined(KORVAL_SMALL)
 #include <immintrin.h>
 
 #include "unpack/cpu_features.h"

@@ -6,8 +6,8 @@
 #include "dos/buffer_view.h"
 #include "format/buffer_policy.h"
 // The fast path is left out where size counts for more than speed: in the
-// DOS build and where KORVAL_NO_FAST_LOOP says so.
-#if !defined(KORVAL_DOS16) && !defined(KORVAL_NO_FAST_LOOP)
+// DOS build and in those that KORVAL_SMALL marks.
+#if !defined(KORVAL_DOS16) && !defined(KORVAL_SMALL)
 #define KORVAL_FAST_LOOP 1
 #include "unpack/decode_fast.h"
 #endif

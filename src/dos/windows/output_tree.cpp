@@ -6,7 +6,7 @@
 
 namespace {
 
-const uint8_t* destination = reinterpret_cast<const uint8_t*>("");
+const uint8_t* destination = nullptr; // set with destinationLength
 uint8_t destinationLength = 0;
 
 bool archiveKnown = false;
@@ -81,7 +81,7 @@ struct Level {
 Level levels[format::outputPathSize / 2];
 uint8_t levelCount = 0;
 uint8_t levelPath[format::outputPathSize];
-uint8_t levelStoredStart = 0xFF;
+uint8_t levelStoredStart = 0;
 
 void releaseFrom(uint8_t keep) {
     while (levelCount > keep) {

@@ -8,8 +8,9 @@
 
 namespace {
 
-// Positions into the tail are 8 bits wide: with 256 bytes no scan can leave it.
-uint8_t commandTail[256] = {0, 0x0D};
+// Positions into the tail are 8 bits wide: with 256 bytes no scan can leave
+// it. hostSetCommandTail fills it.
+uint8_t commandTail[256];
 // Empty strings, the count 1 and the program's own path in UTF-8; count 0
 // (and so the default name) when the path could not be had.
 uint8_t environmentBlock[65536];
