@@ -5,26 +5,43 @@
 // hostile archives' writer (KORVAL_HOSTILE), a scratch folder (KORVAL_WORK),
 // where the screenshots go (KORVAL_SHOTS) and where the page's DOS and Linux
 // files are left for the DOS suite (KORVAL_PAGE_MADE).
-// Exits 77, a skip, when Chromium or puppeteer-core is missing, except under
-// CI, where that is a failure.
+// Chromium is KORVAL_CHROMIUM, else the first chromium in PATH. Exits 77, a
+// skip, when Chromium or puppeteer-core is missing or Chromium cannot start,
+// except under CI, where that is a failure.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync, copyFileSync } from 'node:fs';
-import { join, relative } from 'node:path';
+import { accessSync, constants, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync, copyFileSync } from 'node:fs';
+import { delimiter, join, relative } from 'node:path';
 import { strict as assert } from 'node:assert';
 import { createServer } from 'node:http';
 
 const env = process.env;
-const chromium = env.KORVAL_CHROMIUM || '/usr/bin/chromium';
+
+function skip(reason) {
+  console.log(`skipped: ${reason}`);
+  process.exit(env.CI ? 1 : 77);
+}
+
+// What the Make group leaves goes first: the DOS suite runs what is there.
+if (process.argv[2] === 'make' && env.KORVAL_PAGE_MADE) rmSync(env.KORVAL_PAGE_MADE, { recursive: true, force: true });
+
+const executable = (p) => {
+  try {
+    accessSync(p, constants.X_OK);
+    return statSync(p).isFile();
+  } catch {
+    return false;
+  }
+};
+const chromium = env.KORVAL_CHROMIUM ||
+  (env.PATH || '').split(delimiter).filter(Boolean).flatMap((d) => ['chromium', 'chromium-browser'].map((n) => join(d, n)))
+    .find(executable);
 let puppeteer;
 try {
   puppeteer = (await import('puppeteer-core')).default;
 } catch {
-  puppeteer = null;
+  skip('puppeteer-core is not installed (npm ci in web/)');
 }
-if (!puppeteer || !existsSync(chromium)) {
-  console.log(`skipped: ${puppeteer ? chromium + ' is missing' : 'puppeteer-core is not installed (npm ci in web/)'}`);
-  process.exit(env.CI ? 1 : 77);
-}
+if (!chromium || !executable(chromium)) skip(`no Chromium (${chromium || 'none in PATH'})`);
 
 const korval = join(env.KORVAL_BIN, 'korval');
 const work = env.KORVAL_WORK;
@@ -123,14 +140,45 @@ function korvalListing(archive) {
 
 // ---- The browser ----------------------------------------------------------
 
+// Chromium names the files it hands to a page in the locale's encoding: in
+// the C locale a file chosen by a name outside ASCII never reaches the page,
+// and a folder holding one leaves the page waiting for good. The cases name
+// files in UTF-8.
+const browserEnv = { ...env, LC_ALL: 'C.UTF-8' };
+
+// Chromium's sandbox needs user namespaces or a set-uid helper, which root,
+// a chroot or a container may not give. Without it the browser still runs
+// nothing but the page's local files, in a profile thrown away afterwards.
+let sandboxed = process.getuid?.() !== 0;
+let started = false;
+
+async function launch(args) {
+  for (;;) {
+    try {
+      const browser = await puppeteer.launch({ executablePath: chromium, headless: true, env: browserEnv,
+        args: sandboxed ? args : [...args, '--no-sandbox'], defaultViewport: { width: 1000, height: 800 } });
+      started = true;
+      return browser;
+    } catch (e) {
+      if (started) throw e;
+      if (sandboxed && /sandbox/i.test(e.message)) {
+        console.log("Chromium's sandbox cannot start here: running without it");
+        sandboxed = false;
+        continue;
+      }
+      const lines = e.message.split('\n').map((l) => l.trim()).filter(Boolean);
+      const said = lines.find((l) => /\b(ERROR|FATAL)\b/.test(l))?.replace(/^\[[^\]]*\]\s*/, '') ?? lines[0];
+      skip(`Chromium cannot start: ${said}`);
+    }
+  }
+}
+
 // `url` opens the page elsewhere than from its file.
 async function withPage(name, body, url = 'file://' + env.KORVAL_PAGE) {
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+  const profile = join(work, 'profile-' + name);
+  const browser = await launch(['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    `--user-data-dir=${join(work, 'profile-' + name)}`];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
-    defaultViewport: { width: 1000, height: 800 } });
+    `--user-data-dir=${profile}`]);
   const downloads = join(work, 'downloads-' + name);
   mkdirSync(downloads, { recursive: true });
   try {
@@ -150,6 +198,7 @@ async function withPage(name, body, url = 'file://' + env.KORVAL_PAGE) {
     assert.deepEqual(requests, [], 'requests to the network');
   } finally {
     await browser.close();
+    rmSync(profile, { recursive: true, force: true });
   }
 }
 
