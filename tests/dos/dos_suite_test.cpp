@@ -395,24 +395,23 @@ const std::vector<DosCase> allCases = {
     {.name = "PAGE1", .args = "out *.* -r -n", .pageLevel = "1"},
 };
 
-// Where the page's tests skip (no Chromium or puppeteer-core) they leave no
-// folder, and the page cases are left out as if it were not named.
-const char* pageMadeDir = [] {
-    const char* dir = std::getenv("KORVAL_PAGE_MADE");
-    return dir && fs::is_directory(dir) ? dir : nullptr;
-}();
-
-const std::vector<DosCase> cases = [] {
-    std::vector<DosCase> v;
-    for (const DosCase& c : allCases)
-        if (c.pageLevel.empty() || pageMadeDir != nullptr) v.push_back(c);
-    return v;
-}();
+// The page's test leaves only the files that it made and checked: where it
+// was skipped or failed, the cases of the files missing are left out.
+const char* pageMadeDir = std::getenv("KORVAL_PAGE_MADE");
 
 std::string pageMade(const DosCase& c, bool forDos) {
     return std::string(pageMadeDir) + (forDos ? "/PAGE" : "/page") + c.pageLevel +
            (forDos ? ".EXE" : ".sfx");
 }
+
+const std::vector<DosCase> cases = [] {
+    std::vector<DosCase> v;
+    for (const DosCase& c : allCases)
+        if (c.pageLevel.empty() || (pageMadeDir && fs::is_regular_file(pageMade(c, true)) &&
+                                    fs::is_regular_file(pageMade(c, false))))
+            v.push_back(c);
+    return v;
+}();
 
 // The files a case folder holds before its run, besides the tree it writes.
 const std::vector<std::string> harnessFiles = {"SFX.EXE", "MOLV.EXE", "OUT.TXT", "RC.TXT"};
