@@ -4,7 +4,6 @@
 
 namespace front {
 
-const char bannerText[] = "KORVAL SFX 2.18 self-extracting archive\r\n\n";
 const char reportDoneText[] = "\n\r";
 const char openFailedText[] = " Open";
 const char crcFailedText[] = " CRC";

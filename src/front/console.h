@@ -2,11 +2,11 @@
 #pragma once
 #include <stdint.h>
 
+#include "front/banner.h"
 #include "front/run_state.h"
 
 namespace front {
 
-extern const char bannerText[];
 extern const char reportDoneText[];  // after a file extracted without error
 extern const char openFailedText[];  // the output file could not be created
 extern const char crcFailedText[];   // not packed, or either CRC wrong
