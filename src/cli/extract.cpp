@@ -8,10 +8,12 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/extraction_problem.h"
 #include "cli/extractor_run.h"
 #include "cli/pipes.h"
 #include "dos/host/host_start.h"
 #include "dos/host/output_tree.h"
+#include "format/directory.h"
 #include "front/console.h"
 #include "front/extraction.h"
 #include "pack/archive_reader.h"
@@ -33,6 +35,28 @@ bool skipExisting(front::RunState& run, uint16_t fileName) {
     return true;
 }
 
+// Why the file just reported failed, where the host has not said so already:
+// its path, as the extractor takes it, or its data.
+std::string failure(const ArchiveSource& source, const front::RunState& run, uint16_t fileName,
+                    std::unique_ptr<pack::Archive>& archive) {
+    const char* dir =
+        reinterpret_cast<const char*>(run.directoryBuffer.bytes + run.prefixDirectory);
+    const char* name = reinterpret_cast<const char*>(run.directoryBuffer.bytes + fileName);
+    std::string why = extractionProblem(dir, name);
+    if (!why.empty()) return why;
+    try {
+        if (!archive) archive = std::make_unique<pack::Archive>(source.path(), source.name());
+        const uint32_t at = format::readRecord(run.directoryBuffer, fileName).dataOffset;
+        auto buffers = std::make_unique<unpack::UnpackBuffers>();
+        for (const pack::ArchivedFile& f : archive->files())
+            if (f.dataOffset == at && f.dirName == dir && f.name == name)
+                return pack::fileProblem(*archive, f, *buffers);
+    } catch (const pack::Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
 int extractFiles(const ArchiveSource& source, const std::vector<std::string>& passed, bool quiet,
                  bool keep) {
     front::RunState& run = startExtractorRun(source, passed);
@@ -43,18 +67,33 @@ int extractFiles(const ArchiveSource& source, const std::vector<std::string>& pa
         hostFlushConsole();
         throw pack::Error(notAnArchive(source));
     }
+    std::unique_ptr<pack::Archive> archive; // read again only to tell why a file failed
+    size_t failed = 0;
     std::vector<std::string> unmatched = eachSpec(run, [&] {
         long taken = 0;
         bool goOn = front::extractionPass(run, [&](uint16_t fileName) {
             taken++;
             if (keep && skipExisting(run, fileName)) return true;
-            return front::extractFile(run, fileName) || !run.options.stopOnError;
+            if (front::extractFile(run, fileName)) return true;
+            failed++;
+            std::string why = failure(source, run, fileName, archive);
+            if (!why.empty()) {
+                hostFlushConsole();
+                std::string stored =
+                    reinterpret_cast<const char*>(run.directoryBuffer.bytes + run.prefixDirectory);
+                stored += reinterpret_cast<const char*>(run.directoryBuffer.bytes + fileName);
+                std::fprintf(stderr, "korval: %s: %s: not extracted: %s\n", source.name().c_str(),
+                             pack::printableName(stored).c_str(), why.c_str());
+            }
+            return !run.options.stopOnError;
         });
         return goOn ? taken : -1;
     });
     hostFlushConsole();
     warnUnmatched(source.name(), unmatched);
-    if (run.anyFailed) throw pack::Error(source.name() + ": some files could not be extracted");
+    if (failed != 0)
+        throw pack::Error(source.name() + ": " + std::to_string(failed) +
+                          (failed == 1 ? " file" : " files") + " could not be extracted");
     return unmatched.empty() ? 0 : 1;
 }
 

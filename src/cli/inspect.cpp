@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/extraction_problem.h"
 #include "cli/format.h"
 #include "cli/json_writer.h"
 #include "cli/pipes.h"
@@ -116,6 +117,7 @@ int test(const std::vector<Word>& words) {
     }
     for (const pack::ArchivedFile& f : archive.files()) {
         std::string why = pack::fileProblem(archive, f, *buffers);
+        if (why.empty()) why = extractionProblem(f.dirName, f.name);
         std::string path = pack::printableName(f.path);
         if (verbose)
             std::printf("%-6s %s%s%s\n", why.empty() ? "OK" : "FAILED", path.c_str(),
@@ -156,8 +158,10 @@ const Command testCommand = {
     "ARCHIVE",
     "test every file of ARCHIVE",
     "Tests ARCHIVE: its directory's CRC, and every file, decoded in memory, against\n"
-    "both of its CRCs and its size. Each failure is reported; the exit status is 1\n"
-    "when there is any. ARCHIVE - reads standard input.\n",
+    "both of its CRCs and its size, and its stored path against what the extractor\n"
+    "writes (a path it refuses, such as one with a \"..\" level, fails). Each\n"
+    "failure is reported; the exit status is 1 when there is any. ARCHIVE - reads\n"
+    "standard input.\n",
     {
         {'v', "verbose", nullptr, "one line per file: OK, or FAILED and what failed"},
         {'q', "quiet", nullptr, "print nothing but failures"},

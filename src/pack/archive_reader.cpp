@@ -79,7 +79,9 @@ Archive::Archive(const std::string& path, const std::string& name)
             format::FileRecord record = format::readRecord(dir, at);
             at = record.next;
             ArchivedFile f = {};
-            f.path = dirName + reinterpret_cast<const char*>(h + record.fileName);
+            f.dirName = dirName;
+            f.name = reinterpret_cast<const char*>(h + record.fileName);
+            f.path = f.dirName + f.name;
             f.dataOffset = record.dataOffset;
             uint8_t p[method2HeaderSize] = {};
             uint64_t room = size_ > f.dataOffset ? size_ - f.dataOffset : 0;

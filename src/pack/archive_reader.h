@@ -14,7 +14,8 @@
 namespace pack {
 
 struct ArchivedFile {
-    std::string path; // stored directory name and file name
+    std::string dirName, name; // as stored: the entry's name and the record's
+    std::string path;          // the two together, as the extractor joins them
     uint32_t dataOffset;
     bool headerRead; // false when the packed header could not be read
     int method;      // as stored

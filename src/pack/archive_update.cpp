@@ -1,7 +1,5 @@
 #include "pack/archive_update.h"
 
-#include <map>
-
 #include "format/packed_header.h"
 #include "pack/error.h"
 #include "pack/names.h"
@@ -19,11 +17,10 @@ std::vector<InputFile> keptFiles(const Archive& archive, const std::vector<bool>
         if (!f.headerRead || (f.method != format::methodStored && f.method != format::methodPacked))
             throw Error(damaged + printableName(f.path) + " has no packed header at offset " +
                         std::to_string(f.dataOffset) + "; nothing written");
-        size_t slash = f.path.rfind('\\');
-        std::string dir = slash == std::string::npos ? "" : f.path.substr(0, slash + 1);
-        // Any write to the archive since it was opened shows in its change time.
-        InputFile kept = {archive.name(), dir, f.path.substr(dir.size()), f.unpackedSize,
-                          archive.changeTime()};
+        // Under its entry's name and its own as they are, whatever they hold:
+        // a name with a backslash in it is not moved into a directory. Any
+        // write to the archive since it was opened shows in its change time.
+        InputFile kept = {archive.name(), f.dirName, f.name, f.unpackedSize, archive.changeTime()};
         kept.kept = {f.dataOffset, f.entrySize, f.method, archive.descriptor()};
         files.push_back(kept);
     }
@@ -39,17 +36,18 @@ Bytes stubOf(const Archive& archive) {
 
 std::vector<InputFile> withAdded(const std::vector<InputFile>& kept,
                                  const std::vector<InputFile>& added) {
-    std::map<std::string, size_t> at;
-    std::vector<InputFile> files = kept;
-    for (size_t i = 0; i < files.size(); i++) at.emplace(files[i].dirName + files[i].name, i);
-    for (const InputFile& f : added) {
-        auto [place, fresh] = at.emplace(f.dirName + f.name, files.size());
-        if (fresh)
-            files.push_back(f);
-        else
-            files[place->second] = f;
+    std::vector<InputFile> in = added;
+    sortStored(in);
+    // Merged, so that the kept files stay in their order even where an
+    // archive made elsewhere does not follow stored order: each added file
+    // goes in front of the first kept one that sorts behind it.
+    std::vector<InputFile> files;
+    auto next = in.begin();
+    for (const InputFile& k : kept) {
+        for (; next != in.end() && storedBefore(*next, k); ++next) files.push_back(*next);
+        files.push_back(k);
     }
-    sortStored(files);
+    files.insert(files.end(), next, in.end());
     return files;
 }
 

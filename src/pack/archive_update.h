@@ -18,8 +18,8 @@ std::vector<InputFile> keptFiles(const Archive& archive, const std::vector<bool>
 // The bytes in front of the archive header.
 Bytes stubOf(const Archive& archive);
 
-// `kept` with `added` put in: a kept file of the same stored path replaced,
-// the others added, all in stored order.
+// `kept`, without the files that `added` replace, with `added` put in at
+// their places in stored order; the kept files keep their own order.
 std::vector<InputFile> withAdded(const std::vector<InputFile>& kept,
                                  const std::vector<InputFile>& added);
 

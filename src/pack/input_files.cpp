@@ -155,11 +155,13 @@ bool excluded(const std::vector<std::string>& patterns, const std::string& path)
     return false;
 }
 
+bool storedBefore(const InputFile& a, const InputFile& b) {
+    if (a.dirName != b.dirName) return treeOrder(a.dirName, b.dirName);
+    return a.name < b.name;
+}
+
 void sortStored(std::vector<InputFile>& files) {
-    std::stable_sort(files.begin(), files.end(), [](const InputFile& a, const InputFile& b) {
-        if (a.dirName != b.dirName) return treeOrder(a.dirName, b.dirName);
-        return a.name < b.name;
-    });
+    std::stable_sort(files.begin(), files.end(), storedBefore);
 }
 
 InputScan scanInputs(const std::vector<InputPath>& paths, const ScanOptions& options) {

@@ -75,6 +75,7 @@ InputScan scanInputs(const std::vector<std::string>& paths, bool dos, const std:
 
 // Stored order, as the scan leaves its files: the root first, each
 // directory's files before its subdirectories, names in byte order.
+bool storedBefore(const InputFile& a, const InputFile& b);
 void sortStored(std::vector<InputFile>& files);
 
 // Whether an exclusion pattern takes the stored host path `path`.

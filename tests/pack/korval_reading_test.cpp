@@ -15,6 +15,7 @@
 
 #include "pack/archive_reader.h"
 #include "pack/error.h"
+#include "pack/names.h"
 #include "pack_test_support.h"
 #include "run_program.h"
 #include "support/test_archive.h"
@@ -130,6 +131,88 @@ TEST(Reading, ListAndTestShowControlBytesInNamesEscaped) {
     for (const std::string& s : {l.out, l.err, r.out, r.err})
         for (char c : s) EXPECT_TRUE(c == '\n' || (uint8_t(c) >= 0x20 && uint8_t(c) < 0x7F));
 }
+
+struct RefusedCase {
+    const char* what;
+    std::string dirName, name; // of the one member beside GOOD.TXT
+    const char* reason;        // as t and x give it
+    const char* written = "";  // what x writes of it all the same, as the extractor does
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.what; }
+
+class RefusedName : public testing::TestWithParam<RefusedCase> {};
+
+// Names whose data is whole but which the extractor, and so korval x, will
+// not write where they say: t fails each with the reason, and x names each
+// that it does not write with the same reason beside its report line.
+TEST_P(RefusedName, IsFailedByTestAndNamedByExtract) {
+    const RefusedCase& c = GetParam();
+    TempDir t;
+    std::vector<testarchive::Entry> entries = {
+        {"", {{"GOOD.TXT", testarchive::stored(packtest::text("good"))}}}};
+    testarchive::File odd = {c.name, testarchive::stored(packtest::text("odd"))};
+    if (c.dirName.empty())
+        entries[0].files.insert(entries[0].files.begin(), odd);
+    else
+        entries.push_back({c.dirName, {odd}});
+    t.write("x.exe", testarchive::archive({0x4D, 0x5A}, entries));
+    const std::string shown = pack::printableName(c.dirName + c.name);
+
+    packtest::ProgramRun r = korval({"t", "-v", t / "x.exe"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(packtest::has(r.out, "FAILED " + shown + ": " + c.reason + "\n")) << r.out;
+    EXPECT_TRUE(packtest::has(r.out, "OK     GOOD.TXT\n")) << r.out;
+    EXPECT_TRUE(packtest::has(r.err, "1 test failed")) << r.err;
+
+    std::filesystem::create_directory(t / "run");
+    packtest::ProgramRun x =
+        packtest::runProgram(KORVAL_PATH, {"x", t / "x.exe", "out"}, t / "run");
+    std::vector<std::string> written = {"OUT/GOOD.TXT"};
+    if (*c.written) {
+        EXPECT_EQ(x.exitCode, 0) << x.err;
+        written.insert(written.begin(), c.written);
+    } else {
+        EXPECT_EQ(x.exitCode, 1);
+        EXPECT_TRUE(packtest::has(x.err, t / "x.exe: " + shown + ": not extracted: " + c.reason))
+            << x.err;
+    }
+    EXPECT_EQ(packtest::filesBelow(t / "run"), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedName,
+    testing::Values(
+        RefusedCase{"parent", "", "..\\X.TXT",
+                    "the extractor refuses it: the level \"..\" would lead out of the destination"},
+        RefusedCase{"absolute", "", "\\ABS",
+                    "the extractor refuses it: it begins with a backslash, at the root"},
+        // '|' upper-cases to a backslash.
+        RefusedCase{"parents_by_bars", "", "..|..|Z",
+                    "the extractor refuses it: the level \"..\" would lead out of the destination"},
+        RefusedCase{"parent_directory", "..\\", "X.TXT",
+                    "the extractor refuses it: the level \"..\" would lead out of the destination"},
+        RefusedCase{"drive", "", "C:X.TXT",
+                    "the extractor refuses it: it holds ':', which names a drive"},
+        RefusedCase{
+            "slash", "A\\", "B/C",
+            "the extractor refuses it: it holds '/', which it does not take in a stored name"},
+        RefusedCase{"empty_level", "A\\\\", "B.TXT",
+                    "the extractor refuses it: one of its levels is empty"},
+        RefusedCase{"file_named_as_a_directory", "", "A\\",
+                    "the extractor refuses it: one of its levels is empty"},
+        RefusedCase{"backslash_in_a_file_name", "", "X\\Y",
+                    "the extractor cannot create it: its file name holds a backslash, and no "
+                    "directory is made for that"},
+        RefusedCase{"bar_in_a_file_name", "", "X|Y",
+                    "the extractor cannot create it: its file name holds '|', which upper-cases "
+                    "to a backslash, and no directory is made for that"},
+        RefusedCase{"blank_in_a_name", "", "A B.TXT",
+                    "the extractor would write it as A: it ends a name at the byte 0x20", "OUT/A"},
+        RefusedCase{"too_long", std::string(40, 'D') + "\\", std::string(40, 'F'),
+                    "the extractor refuses it: its path is 81 characters long, more than the 79 "
+                    "of the extractor's output paths"}),
+    [](const auto& i) { return std::string(i.param.what); });
 
 // A packed file of several pieces, in an archive made by korval.
 std::string bigArchive(const TempDir& t) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
+#include "format/directory.h"
 #include "pack/archive_reader.h"
 #include "pack/names.h"
 #include "pack_test_support.h"
@@ -269,6 +271,107 @@ TEST(Korval, UpdateKeepsWhatAFileLeftOutWouldHaveReplaced) {
     EXPECT_TRUE(has(u.out, ": 0 files added, 0 replaced, 2 kept as they were; 2 files")) << u.out;
     EXPECT_EQ(entries(t / "x.sfx"), before);
 }
+
+// A member as the directory holds it: the name of its entry, its own name
+// and its packed entry.
+struct Member {
+    std::string dirName, name;
+    Bytes entry;
+    bool operator==(const Member& m) const {
+        return dirName == m.dirName && name == m.name && entry == m.entry;
+    }
+};
+
+void PrintTo(const Member& m, std::ostream* os) {
+    *os << "{" << pack::printableName(m.dirName) << " | " << pack::printableName(m.name) << ", "
+        << m.entry.size() << " bytes}";
+}
+
+// Every member in directory order, read from the directory bytes themselves.
+std::vector<Member> members(const std::string& archive) {
+    pack::Archive a(archive);
+    DirectoryView dir = {const_cast<uint8_t*>(a.directory())};
+    std::vector<Member> m;
+    size_t file = 0;
+    for (uint16_t e = format::firstEntry; e != a.dirSize(); e = format::nextEntry(dir, e)) {
+        std::string dirName = reinterpret_cast<const char*>(a.directory() + format::entryName(e));
+        for (uint16_t at = format::firstRecord(dir, e); !format::recordsOver(dir, at);) {
+            format::FileRecord r = format::readRecord(dir, at);
+            at = r.next;
+            const pack::ArchivedFile& f = a.files().at(file++);
+            Bytes b(f.entrySize);
+            std::string why;
+            EXPECT_TRUE(a.read(f.dataOffset, b.data(), b.size(), why)) << why;
+            m.push_back({dirName, reinterpret_cast<const char*>(a.directory() + r.fileName), b});
+        }
+    }
+    return m;
+}
+
+struct MembersCase {
+    const char* what;
+    std::vector<testarchive::Entry> entries; // with DEL.TXT in the root, which d deletes
+};
+
+void PrintTo(const MembersCase& c, std::ostream* os) { *os << c.what; }
+
+class EveryMember : public testing::TestWithParam<MembersCase> {};
+
+// Archives made elsewhere, whose members a stored path alone does not tell
+// apart: restub, u and d carry each one with the entry and the name it had,
+// so that the extractor does with it what it did before.
+TEST_P(EveryMember, KeepsItsDirectoryAndName) {
+    TempDir t;
+    t.write("x.sfx", testarchive::archive(elfStub("molv"), GetParam().entries));
+    const std::vector<Member> before = members(t / "x.sfx");
+    t.write("new/new.txt", packtest::text("new"));
+
+    ProgramRun restub = korval({"restub", t / "x.sfx", "--linux", t / "r.sfx"});
+    ASSERT_EQ(restub.exitCode, 0) << restub.err;
+    EXPECT_EQ(members(t / "r.sfx"), before);
+
+    ProgramRun d = korval({"d", t / "r.sfx", "DEL.TXT"});
+    ASSERT_EQ(d.exitCode, 0) << d.err;
+    std::vector<Member> want = before;
+    want.erase(std::remove_if(want.begin(), want.end(),
+                              [](const Member& m) { return m.dirName + m.name == "DEL.TXT"; }),
+               want.end());
+    EXPECT_EQ(members(t / "r.sfx"), want);
+
+    ProgramRun u = korval({"u", "-0", t / "r.sfx", t / "new"});
+    ASSERT_EQ(u.exitCode, 0) << u.err;
+    std::vector<Member> now = members(t / "r.sfx");
+    auto added = std::find_if(now.begin(), now.end(), [](const Member& m) {
+        return m.dirName.empty() && m.name == "NEW.TXT";
+    });
+    ASSERT_NE(added, now.end());
+    now.erase(added);
+    EXPECT_EQ(now, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Korval, EveryMember,
+    testing::Values(
+        // A file of the root named as a directory: its name is not empty.
+        MembersCase{"file_named_with_a_closing_backslash",
+                    {{"",
+                      {{"A\\", testarchive::stored(packtest::text("a"))},
+                       {"B.TXT", testarchive::stored(packtest::text("b"))},
+                       {"DEL.TXT", testarchive::stored(packtest::text("d"))}}}}},
+        // Refused by the extractor, which creates no X; not to be moved into X\.
+        MembersCase{"backslash_inside_a_file_name",
+                    {{"",
+                      {{"X\\Y", testarchive::stored(packtest::text("xy"))},
+                       {"DEL.TXT", testarchive::stored(packtest::text("d"))}}}}},
+        MembersCase{"directory_before_the_root",
+                    {{"A\\", {{"F.TXT", testarchive::stored(packtest::text("f"))}}},
+                     {"",
+                      {{"B.TXT", testarchive::stored(packtest::text("b"))},
+                       {"DEL.TXT", testarchive::stored(packtest::text("d"))}}}}},
+        MembersCase{"directory_without_its_backslash",
+                    {{"", {{"DEL.TXT", testarchive::stored(packtest::text("d"))}}},
+                     {"A", {{"B.TXT", testarchive::stored(packtest::text("ab"))}}}}}),
+    [](const testing::TestParamInfo<MembersCase>& i) { return i.param.what; });
 
 // Onto another extractor and back: the entries move as they are, the
 // offsets follow the extractor's size, and the result runs.

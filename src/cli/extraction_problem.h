@@ -1,0 +1,12 @@
+// Whether the extractor gives a member back where its stored names say: the
+// paths it refuses, those it cannot create, and names it cuts short.
+#pragma once
+#include <string>
+
+namespace cli {
+
+// Why the extractor would not write the member of entry `dirName` named
+// `name` under that path, below any destination, or "" when it would.
+std::string extractionProblem(const std::string& dirName, const std::string& name);
+
+} // namespace cli
