@@ -1,11 +1,22 @@
 #include "pack/segment_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace pack {
 
 namespace {
+
+// A segment goes to another thread only when its parse is expected to take
+// longer than this; the caller parses it at once otherwise. Waking a thread
+// and waiting for it costs about as much: on thousands of small files at the
+// fast levels, handing every file on made each thread beyond the first a
+// loss. The rate is measured, not guessed per level: it varies with the data
+// as much (random bytes parse ten times faster than text at -9).
+const double handOffNanoseconds = 20e3;
+// Before the first parse has given a rate, a segment this large goes on.
+const size_t firstHandOffBytes = 64 << 10;
 
 void drop(std::deque<SegmentJob*>& queue, SegmentJob& job) {
     auto at = std::find(queue.begin(), queue.end(), &job);
@@ -15,9 +26,7 @@ void drop(std::deque<SegmentJob*>& queue, SegmentJob& job) {
 } // namespace
 
 SegmentPool::SegmentPool(int level, int threads, ParseStep parse)
-    : level_(level), alone_(threads <= 1), parse_(parse) {
-    for (int t = 1; t < threads; t++) workers_.emplace_back([this] { work(); });
-}
+    : level_(level), threads_(threads), alone_(threads <= 1), parse_(parse) {}
 
 SegmentPool::~SegmentPool() {
     {
@@ -29,31 +38,46 @@ SegmentPool::~SegmentPool() {
 }
 
 void SegmentPool::submit(SegmentJob& job, StreamBits& stream, size_t index) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stream.jobs.size() <= index) {
-            stream.jobs.resize(index + 1);
-            stream.after.resize(index + 1);
-        }
-        stream.jobs[index] = &job;
-        job.stream = &stream;
-        job.index = index;
-        job.failure = nullptr;
-        if (stream.abandoned) {
-            endUncoded(job);
-            return;
-        }
-        job.state = SegmentJob::State::toParse;
-        toParse_.push_back(&job);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stream.jobs.size() <= index) {
+        stream.jobs.resize(index + 1);
+        stream.after.resize(index + 1);
     }
+    stream.jobs[index] = &job;
+    job.stream = &stream;
+    job.index = index;
+    job.failure = nullptr;
+    if (stream.abandoned) return endUncoded(job);
+    job.state = SegmentJob::State::toParse;
+    if (!worthHandingOn(job)) return parse(job, ownParser(), lock);
+    toParse_.push_back(&job);
+    // A thread more only when those waiting are fewer than the segments.
+    if (toParse_.size() > size_t(idle_) && int(workers_.size()) + 1 < threads_)
+        workers_.emplace_back([this] { work(); });
+    lock.unlock();
     work_.notify_one();
+}
+
+bool SegmentPool::worthHandingOn(const SegmentJob& job) const {
+    if (alone_) return false;
+    const size_t bytes = job.input.end - job.input.start;
+    // Before anything is parsed, a small segment is parsed to learn the rate.
+    if (nanosecondsPerByte_ < 0) return bytes >= firstHandOffBytes;
+    return double(bytes) * nanosecondsPerByte_ > handOffNanoseconds;
+}
+
+SegmentParser& SegmentPool::ownParser() {
+    if (!own_) own_ = std::make_unique<SegmentParser>(level_);
+    return *own_;
 }
 
 void SegmentPool::work() {
     SegmentParser parser(level_);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+        idle_++;
         work_.wait(lock, [&] { return stop_ || !toParse_.empty() || !toCode_.empty(); });
+        idle_--;
         if (stop_) return;
         step(lock, parser);
     }
@@ -75,16 +99,20 @@ bool SegmentPool::step(std::unique_lock<std::mutex>& lock, SegmentParser& parser
 void SegmentPool::parse(SegmentJob& job, SegmentParser& parser,
                         std::unique_lock<std::mutex>& lock) {
     job.state = SegmentJob::State::parsing;
-    // Alone, every segment before this one is coded already: the coding
-    // gives the count, and nobody waits for it meanwhile.
-    const uint64_t before = job.index == 0 ? 0 : job.stream->after[job.index - 1];
+    StreamBits& stream = *job.stream;
+    // Once every segment before this one has counted, its place is known:
+    // it is coded as it is parsed, and the coding gives its count. So are a
+    // small file's one segment and, alone, every segment.
+    job.codedInParse = stream.known == job.index;
+    const uint64_t before = job.index == 0 ? 0 : stream.after[job.index - 1];
+    const auto start = std::chrono::steady_clock::now();
     lock.unlock();
     try {
         if (parse_)
             parse_(parser, job.input, job.parsed);
         else
             parser.parse(job.input, job.parsed);
-        if (alone_) {
+        if (job.codedInParse) {
             codeSegment(job.input, job.parsed, before, job.coded);
             job.codeBits = job.coded.codeBits();
         } else {
@@ -94,31 +122,45 @@ void SegmentPool::parse(SegmentJob& job, SegmentParser& parser,
         lock.lock();
         return failed(job);
     }
+    const double took =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     lock.lock();
-    StreamBits& stream = *job.stream;
+    const double perByte = took / double(std::max<size_t>(1, job.input.end - job.input.start));
+    nanosecondsPerByte_ = nanosecondsPerByte_ < 0
+                              ? perByte
+                              : nanosecondsPerByte_ + (perByte - nanosecondsPerByte_) / 8;
     if (stream.abandoned) return endUncoded(job);
     job.state = SegmentJob::State::counted;
-    queueCodable(stream);
+    // A segment that can be coded at once is coded here: handing it on
+    // would cost more than the coding.
+    if (queueCodable(stream, &job)) code(job, lock);
 }
 
-void SegmentPool::queueCodable(StreamBits& stream) {
-    bool queued = false;
+bool SegmentPool::queueCodable(StreamBits& stream, SegmentJob* keep) {
+    bool kept = false;
+    int queued = 0;
     while (stream.known < stream.jobs.size()) {
         SegmentJob& next = *stream.jobs[stream.known];
         if (next.state != SegmentJob::State::counted) break;
         next.codeBitsBefore = stream.known == 0 ? 0 : stream.after[stream.known - 1];
         stream.after[stream.known] = next.codeBitsBefore + next.codeBits;
         stream.known++;
-        if (alone_) { // coded as it was parsed
+        if (next.codedInParse) {
             next.state = SegmentJob::State::done;
             continue;
         }
         next.state = SegmentJob::State::toCode;
+        if (&next == keep) {
+            kept = true;
+            continue;
+        }
         toCode_.push_back(&next);
-        queued = true;
+        queued++;
     }
-    if (queued) work_.notify_all();
+    // One thread for each, not all of them for every one.
+    for (; queued > 0; queued--) work_.notify_one();
     done_.notify_all(); // the caller codes too
+    return kept;
 }
 
 void SegmentPool::code(SegmentJob& job, std::unique_lock<std::mutex>& lock) {
@@ -167,10 +209,9 @@ void SegmentPool::endUncoded(SegmentJob& job) {
 
 void SegmentPool::finish(SegmentJob& job) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!own_) own_ = std::make_unique<SegmentParser>(level_);
     while (job.state != SegmentJob::State::done) {
         // Only work that others have under way is left to wait for.
-        if (!step(lock, *own_)) done_.wait(lock);
+        if (!step(lock, ownParser())) done_.wait(lock);
     }
     job.state = SegmentJob::State::idle;
     if (job.failure) std::rethrow_exception(std::exchange(job.failure, nullptr));

@@ -41,13 +41,15 @@ struct SegmentJob {
     StreamBits* stream = nullptr;
     size_t index = 0; // in the stream
     uint64_t codeBits = 0, codeBitsBefore = 0;
+    bool codedInParse = false;
     std::exception_ptr failure;
 };
 
 // Nothing ever waits for a count: a segment parsed before those ahead of it
 // have counted is left counted, and whoever brings in the count it waits
 // for queues it to be coded. So no thread is held up by another's segment,
-// only the caller waits, and only for work that is under way.
+// only the caller waits, and only for work that is under way. A segment too
+// small to pay for another thread is parsed by the caller as it is given.
 class SegmentPool {
   public:
     // How a segment is parsed: by the thread's parser, unless a test puts in
@@ -55,16 +57,16 @@ class SegmentPool {
     using ParseStep = void (*)(SegmentParser& parser, const SegmentInput& in, ParsedSegment& out);
 
     // `threads` in all: the caller, which works while it waits for a job,
-    // and threads - 1 more. On one thread the caller does all the work, in
-    // order, and never waits.
+    // and up to threads - 1 more, started as segments need them. On one
+    // thread the caller does all the work, in order, and never waits.
     SegmentPool(int level, int threads, ParseStep parse = nullptr);
     ~SegmentPool();
     SegmentPool(const SegmentPool&) = delete;
     SegmentPool& operator=(const SegmentPool&) = delete;
 
     // Adds `job` as segment `index` of `stream`, behind the segments of the
-    // stream added before it. The job and the stream stay in place until the
-    // job is finished or abandoned.
+    // stream added before it, or parses it at once. The job and the stream
+    // stay in place until the job is finished or abandoned.
     void submit(SegmentJob& job, StreamBits& stream, size_t index);
     // Waits until the job is done, working meanwhile, and rethrows what it
     // failed with. Jobs are finished in the order they were submitted.
@@ -79,13 +81,19 @@ class SegmentPool {
     bool step(std::unique_lock<std::mutex>& lock, SegmentParser& parser);
     void parse(SegmentJob& job, SegmentParser& parser, std::unique_lock<std::mutex>& lock);
     void code(SegmentJob& job, std::unique_lock<std::mutex>& lock);
-    // Queues for coding the segments whose counts before them are all in.
-    void queueCodable(StreamBits& stream);
+    // Whether a thread of the pool should parse the job, or the caller at
+    // once: by the time that parsing has taken per byte so far.
+    bool worthHandingOn(const SegmentJob& job) const;
+    SegmentParser& ownParser();
+    // Queues for coding the segments whose counts before them are all in,
+    // but for `keep`, which the caller codes: whether it was among them.
+    bool queueCodable(StreamBits& stream, SegmentJob* keep);
     void failed(SegmentJob& job);
     // Ends a job of an abandoned stream without coding it.
     void endUncoded(SegmentJob& job);
 
     const int level_;
+    const int threads_;
     const bool alone_;
     const ParseStep parse_;
     std::mutex mutex_;
@@ -93,6 +101,8 @@ class SegmentPool {
     std::condition_variable done_; // a job done, or one to code
     std::deque<SegmentJob*> toParse_, toCode_;
     bool stop_ = false;
+    int idle_ = 0;                       // workers waiting for a job
+    double nanosecondsPerByte_ = -1;     // of the parses so far, recent ones weighing most
     std::unique_ptr<SegmentParser> own_; // the caller's, made when first needed
     std::vector<std::thread> workers_;
 };
