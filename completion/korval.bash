@@ -10,17 +10,18 @@ _korval() {
         return
     fi
 
-    # The values of options, whatever the command.
+    # The values of options, whatever the command; a letter that takes one
+    # may end a word of letters (-qT).
     case $prev in
-    --stub | -T | --files-from)
+    --stub | --files-from | -T | -[!-]*T)
         _filedir
         return
         ;;
-    -C | --directory)
+    --directory | -C | -[!-]*C)
         _filedir -d
         return
         ;;
-    -x | --exclude)
+    --exclude | -x | -[!-]*x)
         return
         ;;
     --threads)

@@ -34,6 +34,37 @@ std::string spelling(const Option& o) {
     return s;
 }
 
+std::string valueAfter(const Command& command, const Args& args, size_t& i,
+                       const std::string& spelt, const Option& o) {
+    if (i + 1 == args.size())
+        throw UsageError{command.name, spelt + " needs " + std::string(o.value)};
+    return args[++i];
+}
+
+// -l, -lVALUE, and letters together as getopt takes them: -qk is -q -k, and
+// the first letter that takes a value takes the rest of the word, or else
+// the next word. Each flag keeps its own spelling, "-k", as korval x hands
+// the extractor's letters on one a word. Returns the last word taken.
+size_t takeLetters(const Command& command, const Args& args, size_t i, std::vector<Word>& words) {
+    const std::string& a = args[i];
+    for (size_t at = 1; at < a.size(); at++) {
+        const Option* o = byLetter(command, a[at]);
+        const std::string spelt = std::string("-") + a[at];
+        if (o == nullptr) {
+            std::string in = a.size() > 2 ? " in '" + a + "'" : "";
+            throw UsageError{command.name, "unknown option '" + spelt + "'" + in};
+        }
+        if (o->value == nullptr) {
+            words.push_back({o, spelt});
+            continue;
+        }
+        words.push_back(
+            {o, at + 1 < a.size() ? a.substr(at + 1) : valueAfter(command, args, i, spelt, *o)});
+        break;
+    }
+    return i;
+}
+
 } // namespace
 
 bool Word::is(const std::string& s) const {
@@ -64,34 +95,24 @@ std::vector<Word> parseWords(const Command& command, const Args& args) {
             options = false;
             continue;
         }
-        // --name, --name=VALUE, -l, -lVALUE; one option per word.
-        const Option* o;
-        std::string value;
-        bool attached;
-        if (a[1] == '-') {
-            size_t eq = a.find('=');
-            o = byName(command, a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2));
-            attached = eq != std::string::npos;
-            if (attached) value = a.substr(eq + 1);
-        } else {
-            o = byLetter(command, a[1]);
-            attached = a.size() > 2;
-            if (attached) value = a.substr(2);
-            if (o != nullptr && o->value == nullptr && attached) o = nullptr; // no clusters
-        }
-        if (o == nullptr) throw UsageError{command.name, "unknown option '" + a + "'"};
-        if (o->value == nullptr) {
-            if (attached)
-                throw UsageError{command.name, a.substr(0, a.find('=')) + " takes no value"};
-            words.push_back({o, a});
+        if (a[1] != '-') {
+            i = takeLetters(command, args, i, words);
             continue;
         }
-        if (!attached) {
-            if (i + 1 == args.size())
-                throw UsageError{command.name, a + " needs " + std::string(o->value)};
-            value = args[++i];
+        // --name, --name=VALUE.
+        size_t eq = a.find('=');
+        const Option* o =
+            byName(command, a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2));
+        if (o == nullptr) throw UsageError{command.name, "unknown option '" + a + "'"};
+        if (o->value == nullptr) {
+            if (eq != std::string::npos)
+                throw UsageError{command.name, a.substr(0, eq) + " takes no value"};
+            words.push_back({o, a});
+        } else if (eq != std::string::npos) {
+            words.push_back({o, a.substr(eq + 1)});
+        } else {
+            words.push_back({o, valueAfter(command, args, i, a, *o)});
         }
-        words.push_back({o, value});
     }
     return words;
 }
@@ -107,6 +128,7 @@ void printHelp(const Command& command, std::FILE* to) {
     std::fprintf(to, "\noptions:\n");
     for (const Option* o : all)
         std::fprintf(to, "  %-*s  %s\n", int(width), spelling(*o).c_str(), o->help);
+    std::fprintf(to, "Letters may share a word: -qk is -q -k.\n");
     std::fprintf(to, "\nexit status: 0 success, 1 failure (told on standard error), 2 a command\n"
                      "line that korval does not understand\n");
 }

@@ -44,6 +44,8 @@ korval a --d|--dos --directory
 korval a -|-0 -1 -2 -3 -4 -5 -6 -7 -8 -9 --stub --dos -x --exclude -T --files-from -C --directory --skip-unstorable --force -q --quiet --threads --allow-changes --help --
 korval a --stub d|demo.sfx docs dump.bin
 korval a -C d|docs
+korval a -qC d|docs
+korval a -9qT d|demo.sfx docs dump.bin
 korval a -x d|
 korval a -9 de|demo.sfx
 korval u --|--exclude --files-from --directory --skip-unstorable --quiet --threads --allow-changes --help --
