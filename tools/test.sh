@@ -1,90 +1,171 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything and runs every test: once
 # as built, once under AddressSanitizer and UndefinedBehaviorSanitizer, then a
-# short run of each fuzzer from its seeds. Ends by naming whatever it could
-# not build or run, so that a green run that left parts out does not pass
-# for a full one.
+# short run of each fuzzer from its seeds. A part that fails does not keep the
+# others from running. Ends by naming what failed and whatever it could not
+# build or run, so that a green run that left parts out does not pass for a
+# full one; under CI (CI=true) a part left out for want of a tool, a browser
+# or a build is a failure.
+# Usage: tools/test.sh
+#        tools/test.sh --rerun BUILD_DIR [CTEST_ARGUMENTS...]
+# The second runs ctest once more in a build folder of the first, with the
+# same report at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/setup.sh test
-# The web page's tests drive Chromium through puppeteer-core from npm, which
-# downloads no browser of its own.
-if command -v npm >/dev/null; then
-  (cd web && npm ci --no-audit --no-fund --loglevel=error)
-fi
 
 jobs=$(nproc)
-log=$(mktemp)
-left_out=()
+work=$(mktemp -d)
+left_out=() skipped=() failed=()
+
 report() {
-  rm -f "$log"
-  [ ${#left_out[@]} -eq 0 ] && return
-  echo
-  echo "NOT EVERYTHING RAN:"
-  printf '  %s\n' "${left_out[@]}" | awk '!seen[$0]++'
+  local code=$?
+  rm -rf "$work"
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo
+    echo "FAILED:"
+    printf '  %s\n' "${failed[@]}"
+  fi
+  if [ ${#left_out[@]} -gt 0 ] || [ ${#skipped[@]} -gt 0 ]; then
+    echo
+    echo "NOT EVERYTHING RAN:"
+    printf '  %s\n' "${left_out[@]}" "${skipped[@]}" | awk 'NF && !seen[$0]++'
+  fi
+  if [ $code -eq 0 ] && [ ${#failed[@]} -eq 0 ]; then
+    if [ "${CI-}" = true ] && [ ${#left_out[@]} -gt 0 ]; then
+      echo
+      echo "Under CI every part must run."
+      exit 1
+    fi
+    echo
+    echo "All tests passed."
+  else
+    exit 1
+  fi
 }
 trap report EXIT
 
-# ctest lists the tests that it skipped at the end of its output.
-skipped() {
-  sed -n '/^The following tests did not run:/,/^$/p' "$log" | sed -n 's/^[[:space:]]*[0-9]* - //p' |
-    while read -r line; do echo "test did not run: $line"; done
+# The reason each test that ctest skipped gave: a line "skipped: REASON" of a
+# script, or the line behind GoogleTest's "Skipped".
+skip_reasons() {
+  awk '
+    /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); next }
+    /^<end of output>$/ { name = ""; next }
+    name == "" || (name in reason) { next }
+    after_skipped { reason[name] = $0; after_skipped = 0; next }
+    /: Skipped$/ { after_skipped = 1; next }
+    tolower($0) ~ /^skipped: / { reason[name] = substr($0, 10) }
+    END { for (n in reason) print n "\t" reason[n] }' "$1"
 }
 
-run_tests() {
+# ctest in `build` with `args`; each test it skipped is named with its reason.
+run_ctest() {
+  local build=$1 log=$work/ctest.log code=0
+  shift
+  ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@" 2>&1 | tee "$log" || code=$?
+  [ $code -eq 0 ] || failed+=("ctest in $build")
+  local outputs=$build/Testing/Temporary/LastTest.log
+  declare -A why=()
+  while IFS=$'\t' read -r name reason; do why[$name]=$reason; done < <([ ! -f "$outputs" ] || skip_reasons "$outputs")
+  while read -r name; do
+    skipped+=("test did not run: $name${why[$name]+ (${why[$name]})}")
+  done < <(sed -n '/^The following tests did not run:/,/^$/p' "$log" |
+    sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p')
+}
+
+if [ "${1-}" = --rerun ]; then
+  [ $# -ge 2 ] || { echo "usage: tools/test.sh --rerun BUILD_DIR [CTEST_ARGUMENTS...]" >&2; exit 2; }
+  shift
+  run_ctest "$@"
+  exit 0
+fi
+
+tools/setup.sh test
+# The web page's tests drive Chromium through puppeteer-core from npm, which
+# downloads no browser of its own.
+if ! command -v npm >/dev/null; then
+  left_out+=("npm missing: puppeteer-core not installed, no browser tests")
+elif ! (cd web && npm ci --no-audit --no-fund --loglevel=error) >"$work/npm.log" 2>&1; then
+  cat "$work/npm.log"
+  left_out+=("npm ci failed ($(grep -m1 -i 'err' "$work/npm.log" | cut -c1-120)): no browser tests")
+fi
+
+build_and_test() {
   local build=$1
   shift
-  cmake -S . -B "$build" "$@"
-  cmake --build "$build" -j"$jobs"
+  if ! cmake -S . -B "$build" "$@" || ! cmake --build "$build" -j"$jobs"; then
+    failed+=("the build in $build")
+    return
+  fi
   [ -f "$build/MOLV.EXE" ] ||
     left_out+=("MOLV.EXE not built (clang++, ld.lld or objdump missing): no DOS tests")
   grep -q '^KORVAL_WEB:BOOL=ON' "$build/CMakeCache.txt" || [[ " $* " == *" -DKORVAL_WEB=OFF "* ]] ||
     left_out+=("web page not built (emscripten or MOLV.EXE missing): no browser tests")
-  ctest --test-dir "$build" --output-on-failure -j"$jobs" 2>&1 | tee "$log"
-  while read -r line; do left_out+=("$line"); done < <(skipped)
+  run_ctest "$build"
 }
 
-run_tests build -DKORVAL_TESTS=ON
+# The report names what did not run: with Chromium hidden from PATH, a run
+# of the page's tests lists each of them and passes, and under CI fails.
+check_the_report() {
+  local build=$1 bin=$work/path out code
+  mkdir "$bin"
+  local IFS=:
+  for dir in $PATH; do
+    for program in "$dir"/*; do
+      case ${program##*/} in chromium | chromium-browser) continue ;; esac
+      [ -x "$program" ] && [ ! -e "$bin/${program##*/}" ] && ln -s "$program" "$bin/${program##*/}"
+    done
+  done
+  unset IFS
+  out=$(PATH=$bin CI='' tools/test.sh --rerun "$build" -R '^web_' 2>&1) || {
+    failed+=("the report's self-test: a run without Chromium failed: $(tail -n 5 <<<"$out")")
+    return
+  }
+  for test in $(ctest --test-dir "$build" -N -R '^web_' | sed -n 's/^ *Test *#[0-9]*: //p'); do
+    grep -q "^  test did not run: $test (Chromium not found in PATH)$" <<<"$out" ||
+      failed+=("the report's self-test: $test not listed as not run without Chromium")
+  done
+  code=0
+  PATH=$bin CI=true tools/test.sh --rerun "$build" -R '^web_listing$' >/dev/null 2>&1 || code=$?
+  [ $code -ne 0 ] || failed+=("the report's self-test: under CI a run without Chromium passed")
+  echo "The report's self-test: with Chromium hidden, $(grep -c '^  test did not run: web_' <<<"$out") browser tests listed as not run"
+}
+
+build_and_test build -DKORVAL_TESTS=ON
+if grep -q '^KORVAL_WEB:BOOL=ON' build/CMakeCache.txt 2>/dev/null; then
+  check_the_report build
+fi
 # The page is WebAssembly either way: its tests ran with the first build.
-run_tests build-sanitize -DKORVAL_TESTS=ON -DKORVAL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+build_and_test build-sanitize -DKORVAL_TESTS=ON -DKORVAL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVAL_WEB=OFF
 
 # The fuzzers need clang's libFuzzer runtime.
-probe=$(mktemp -d)
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
-  >"$probe/probe.cpp"
-if command -v clang++ >/dev/null && clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null; then
-  rm -rf "$probe"
-  CXX=clang++ cmake -S . -B build-fuzz -DKORVAL_FUZZ=ON -DKORVAL_TESTS=OFF
-  cmake --build build-fuzz -j"$jobs" --target fuzzers
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"; report' EXIT
+  >"$work/probe.cpp"
+if ! command -v clang++ >/dev/null || ! clang++ -fsanitize=fuzzer "$work/probe.cpp" -o "$work/probe" 2>/dev/null; then
+  left_out+=("fuzzers not run: clang++ or its libFuzzer runtime missing")
+elif ! CXX=clang++ cmake -S . -B build-fuzz -DKORVAL_FUZZ=ON -DKORVAL_TESTS=OFF ||
+  ! cmake --build build-fuzz -j"$jobs" --target fuzzers; then
+  failed+=("the fuzzers' build")
+else
   # Every fuzzer at once, each from its seeds and the large ones made at
   # build time, if any.
   fuzzers=() pids=()
   for seeds in fuzz/corpus/*/; do
     f=$(basename "$seeds")
     made=build-fuzz/fuzz/corpus/$f
-    [ -d "$made" ] || made=
+    dirs=("$work/$f" "$seeds")
+    [ -d "$made" ] && dirs+=("$made")
     mkdir "$work/$f"
-    build-fuzz/fuzz/fuzz_$f -max_total_time=30 -timeout=25 "$work/$f" "$seeds" $made >"$work/$f.log" 2>&1 &
+    "build-fuzz/fuzz/fuzz_$f" -max_total_time=30 -timeout=25 "${dirs[@]}" >"$work/$f.log" 2>&1 &
     fuzzers+=("$f") pids+=($!)
   done
-  failed=0
   for i in "${!fuzzers[@]}"; do
     f=${fuzzers[$i]}
     if wait "${pids[$i]}"; then
       echo "fuzz_$f: $(tail -n 1 "$work/$f.log")"
     else
       cat "$work/$f.log"
-      echo "fuzz_$f failed"
-      failed=1
+      failed+=("fuzz_$f")
     fi
   done
-  [ $failed -eq 0 ]
-else
-  rm -rf "$probe"
-  left_out+=("fuzzers not run: clang++ or its libFuzzer runtime missing")
 fi
-echo
-echo "All tests passed."

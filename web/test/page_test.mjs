@@ -41,7 +41,8 @@ try {
 } catch {
   skip('puppeteer-core is not installed (npm ci in web/)');
 }
-if (!chromium || !executable(chromium)) skip(`no Chromium (${chromium || 'none in PATH'})`);
+if (!chromium) skip('Chromium not found in PATH');
+if (!executable(chromium)) skip(`Chromium ${chromium} cannot be run`);
 
 const korval = join(env.KORVAL_BIN, 'korval');
 const work = env.KORVAL_WORK;
