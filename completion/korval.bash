@@ -35,7 +35,7 @@ _korval() {
     local choosing='-x --exclude -T --files-from -C --directory --skip-unstorable'
     case $command in
     a)
-        options="$levels --stub --dos $choosing --force -q --quiet --threads --allow-changes --help --"
+        options="$levels --stub --dos $choosing --force -q --quiet --threads --allow-changes --allow-empty --help --"
         ;;
     u)
         options="$levels $choosing -q --quiet --threads --allow-changes --help --"

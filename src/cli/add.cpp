@@ -17,7 +17,7 @@ namespace {
 
 int run(const std::vector<Word>& words) {
     int level = 9, threads = 0;
-    bool dos = false, quiet = false, force = false, allowChanges = false;
+    bool dos = false, quiet = false, force = false, allowChanges = false, allowEmpty = false;
     std::string stubPath, archive;
     InputChoice choice;
     for (const Word& w : words) {
@@ -35,6 +35,8 @@ int run(const std::vector<Word>& words) {
             force = true;
         else if (w.is("--allow-changes"))
             allowChanges = true;
+        else if (w.is("--allow-empty"))
+            allowEmpty = true;
         else if (w.is("--stub"))
             stubPath = w.text;
         else if (w.is("--threads"))
@@ -53,6 +55,12 @@ int run(const std::vector<Word>& words) {
     const std::string replaces = refuseToReplace(archive, force);
     // Every name is checked before anything is written.
     std::vector<pack::InputFile> files = chooseFiles(choice, dos, archive);
+    // An archive of nothing, as when the one named is the only input, is
+    // most likely a mistake, and would replace the old one.
+    if (files.empty() && !allowEmpty)
+        throw pack::Error((toOutput ? std::string("nothing") : archive + " not") +
+                          " written: no file to store (--allow-empty writes an archive without "
+                          "files)");
     if (!quiet) {
         std::fprintf(info, "stub: %s (%s bytes)\n", stub.path.c_str(),
                      grouped(stub.bytes.size()).c_str());
@@ -82,8 +90,9 @@ const Command addCommand = {
     "is stored as written. Names are stored in upper case. The same inputs always\n"
     "give the same bytes. An existing ARCHIVE is replaced only when it is an\n"
     "archive, and only once the new one is complete: whatever fails, or ends\n"
-    "korval, leaves it as it was. ARCHIVE - writes to standard output, when it is\n"
-    "not a terminal.\n",
+    "korval, leaves it as it was. ARCHIVE itself, named among the PATHs, is left\n"
+    "out with a warning; without --allow-empty, no file to store fails. ARCHIVE -\n"
+    "writes to standard output, when it is not a terminal.\n",
     {
         levelOption,
         {0, "stub", "FILE", "the extractor to put in front (an ELF or MZ executable)"},
@@ -96,6 +105,7 @@ const Command addCommand = {
         {'q', "quiet", nullptr, "print nothing but errors"},
         threadsOption,
         allowChangesOption,
+        {0, "allow-empty", nullptr, "write the archive even when no file is stored"},
     },
     run,
 };

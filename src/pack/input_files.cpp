@@ -49,9 +49,13 @@ struct Scanner {
 
     // `parts` are the host components of the stored path, the last one the
     // file's own name.
-    void file(const std::string& path, const struct stat& st,
-              const std::vector<std::string>& parts) {
-        if (haveSkip && st.st_dev == skip.st_dev && st.st_ino == skip.st_ino) return;
+    // `named`: a path to pack itself, not a file found in a directory.
+    void file(const std::string& path, const struct stat& st, const std::vector<std::string>& parts,
+              bool named) {
+        if (haveSkip && st.st_dev == skip.st_dev && st.st_ino == skip.st_ino) {
+            if (named) out.skipped.push_back(path);
+            return;
+        }
         if (isTempFileName(parts.back())) return out.leftovers.push_back(path);
         // The directories on the way were checked when they were entered.
         bool ok = nameFits(path, parts.back());
@@ -93,7 +97,7 @@ struct Scanner {
         open.push_back({st.st_dev, st.st_ino});
         for (const std::string& n : names) {
             parts.push_back(n);
-            visit(path + (path.back() == '/' ? "" : "/") + n, parts);
+            visit(path + (path.back() == '/' ? "" : "/") + n, parts, false);
             parts.pop_back();
         }
         open.pop_back();
@@ -102,15 +106,15 @@ struct Scanner {
     // An excluded path is not even looked at: what lies below it cannot stop
     // the scan. A PATH argument without stored parts is a directory whose
     // contents go to the root, or a file stored under its own name.
-    void visit(const std::string& path, std::vector<std::string>& parts) {
+    void visit(const std::string& path, std::vector<std::string>& parts, bool named) {
         if (!parts.empty() && excluded(options.excludes, joined(parts))) return;
         struct stat st;
         if (stat(path.c_str(), &st) != 0) return problem(path, std::strerror(errno));
         if (S_ISDIR(st.st_mode)) return directory(path, st, parts);
         if (!S_ISREG(st.st_mode)) return problem(path, "is not a regular file or a directory");
-        if (!parts.empty()) return file(path, st, parts);
+        if (!parts.empty()) return file(path, st, parts, named);
         std::vector<std::string> own = {baseName(path)};
-        if (!excluded(options.excludes, own[0])) file(path, st, own);
+        if (!excluded(options.excludes, own[0])) file(path, st, own, named);
     }
 };
 
@@ -174,7 +178,7 @@ InputScan scanInputs(const std::vector<InputPath>& paths, const ScanOptions& opt
         bool fits = true;
         for (size_t i = 0; i + 1 < parts.size(); i++)
             fits = s.nameFits(path.hostPath, parts[i]) && fits;
-        if (fits) s.visit(path.hostPath, parts);
+        if (fits) s.visit(path.hostPath, parts, true);
     }
     sortStored(s.out.files);
     return s.out;

@@ -66,6 +66,8 @@ struct InputScan {
     std::vector<std::string> problems;
     // Temporary files that an interrupted `korval a` left behind: not packed.
     std::vector<std::string> leftovers;
+    // `skip` where it was named as a path to pack, and so left out.
+    std::vector<std::string> skipped;
 };
 
 // Temporary files of korval a are left out.

@@ -41,7 +41,7 @@ korval help |a u d l t x restub
 korval help r|restub
 korval a --s|--stub --skip-unstorable
 korval a --d|--dos --directory
-korval a -|-0 -1 -2 -3 -4 -5 -6 -7 -8 -9 --stub --dos -x --exclude -T --files-from -C --directory --skip-unstorable --force -q --quiet --threads --allow-changes --help --
+korval a -|-0 -1 -2 -3 -4 -5 -6 -7 -8 -9 --stub --dos -x --exclude -T --files-from -C --directory --skip-unstorable --force -q --quiet --threads --allow-changes --allow-empty --help --
 korval a --stub d|demo.sfx docs dump.bin
 korval a -C d|docs
 korval a -qC d|docs

@@ -254,6 +254,58 @@ INSTANTIATE_TEST_SUITE_P(
                    {"NEWS", "README.TXT", "DOCS\\A.BAK", "DOCS\\A.TXT", "DOCS\\OLD\\N.TXT"}}),
     [](const testing::TestParamInfo<ChoiceCase>& i) { return i.param.what; });
 
+struct EmptyCase {
+    const char* what;
+    std::vector<std::string> words; // behind korval a -q, in the test folder, which holds A.SFX
+    const char* message;            // on standard error
+    bool written;                   // whether A.SFX is written anew
+};
+
+void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.what; }
+
+class Empty : public testing::TestWithParam<EmptyCase> {};
+
+// An archive of no file replaces one of four only when asked for; the
+// archive named among its own inputs is left out with a word.
+TEST_P(Empty, ArchiveIsWrittenOnlyWhenAskedFor) {
+    TempDir t;
+    for (const char* n : {"src/a.txt", "src/b.txt", "src/c.txt", "src/d.txt"})
+        t.write(n, prose(300, 5));
+    std::filesystem::create_directory(t / "empty");
+    ASSERT_EQ(korval({"a", "-q", t / "A.SFX", t / "src"}).exitCode, 0);
+    const Bytes before = readFile(t / "A.SFX");
+    std::vector<std::string> args = {"a", "-q"};
+    args.insert(args.end(), GetParam().words.begin(), GetParam().words.end());
+    ProgramRun r = runProgram(KORVAL_PATH, args, t.path());
+    EXPECT_TRUE(has(r.err, GetParam().message)) << r.err;
+    if (!GetParam().written) {
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(readFile(t / "A.SFX"), before);
+        return;
+    }
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(storedPaths(t / "A.SFX"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Korval, Empty,
+    testing::Values(
+        EmptyCase{"itself",
+                  {"A.SFX", "A.SFX"},
+                  "korval: warning: A.SFX: the archive being written; left out\n"
+                  "korval: A.SFX not written: no file to store (--allow-empty writes an archive "
+                  "without files)",
+                  false},
+        EmptyCase{
+            "an_empty_directory", {"A.SFX", "empty"}, "A.SFX not written: no file to store", false},
+        EmptyCase{"itself_allowing_empty",
+                  {"--allow-empty", "A.SFX", "A.SFX"},
+                  "korval: warning: A.SFX: the archive being written; left out\n",
+                  true},
+        EmptyCase{
+            "an_empty_directory_allowing_empty", {"A.SFX", "empty", "--allow-empty"}, "", true}),
+    [](const testing::TestParamInfo<EmptyCase>& i) { return i.param.what; });
+
 // A list cut short by a read error is no shorter list.
 TEST(Korval, AListThatCannotBeReadPacksNothing) {
     TempDir t;
