@@ -41,7 +41,7 @@ _korval() {
         options="$levels $choosing -q --quiet --threads --allow-changes --help --"
         ;;
     d)
-        options='-r -q --quiet --help --'
+        options='-r --all -q --quiet --help --'
         ;;
     l)
         options='--json --help'

@@ -110,7 +110,7 @@ void writeOut(const uint8_t* b, size_t n) {
 // -p: the selected files' bytes, each once, in stored order, whatever the
 // order of the patterns.
 int writeFiles(const ArchiveSource& source, const std::vector<std::string>& specs, bool recurse) {
-    Selection selection = selectFiles(source, specs, recurse);
+    Selection selection = selectFiles(source, specs, recurse, "nothing written");
     pack::Archive archive(source.path(), source.name());
     auto buffers = std::make_unique<unpack::UnpackBuffers>();
     size_t failed = 0;

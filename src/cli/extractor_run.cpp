@@ -1,5 +1,6 @@
 #include "cli/extractor_run.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,7 @@ namespace {
 front::RunState run;
 std::string unread; // why the reader took no archive, should the extractor find none either
 
-void refuseDamagedLayout(const ArchiveSource& source) {
+void refuseDamagedLayout(const ArchiveSource& source, const std::string& outcome) {
     std::string problem;
     try {
         problem = pack::layoutProblem(pack::Archive(source.path(), source.name()));
@@ -28,7 +29,7 @@ void refuseDamagedLayout(const ArchiveSource& source) {
         return;
     }
     if (!problem.empty())
-        throw pack::Error(source.name() + ": damaged: " + problem + "; nothing extracted");
+        throw pack::Error(source.name() + ": damaged: " + problem + "; " + outcome);
 }
 
 } // namespace
@@ -49,9 +50,10 @@ void setCommandTail(const std::vector<std::string>& passed) {
 }
 
 front::RunState& startExtractorRun(const ArchiveSource& source,
-                                   const std::vector<std::string>& passed) {
+                                   const std::vector<std::string>& passed,
+                                   const std::string& outcome) {
     setCommandTail(passed);
-    refuseDamagedLayout(source);
+    refuseDamagedLayout(source, outcome);
     char full[PATH_MAX];
     hostSetOwnPath(realpath(source.path().c_str(), full) ? full : source.path().c_str());
     front::startRun(run);
@@ -80,11 +82,14 @@ void warnUnmatched(const std::string& archive, const std::vector<std::string>& u
 }
 
 Selection selectFiles(const ArchiveSource& source, const std::vector<std::string>& specs,
-                      bool recurse) {
+                      bool recurse, const std::string& outcome) {
+    std::vector<std::string> patterns, directories;
+    for (const std::string& s : specs)
+        (s.back() == '\\' || s.back() == '/' ? directories : patterns).push_back(s);
     std::vector<std::string> passed = {"."}; // a destination, which no file reaches
-    passed.insert(passed.end(), specs.begin(), specs.end());
+    passed.insert(passed.end(), patterns.begin(), patterns.end());
     if (recurse) passed.push_back("-r");
-    front::RunState& r = startExtractorRun(source, passed);
+    front::RunState& r = startExtractorRun(source, passed, outcome);
     r.options.silent = true;
     if (!loadExtractorDirectory(r)) throw pack::Error(notAnArchive(source));
     // Each record's place among all, as the archive reader counts them.
@@ -98,15 +103,33 @@ Selection selectFiles(const ArchiveSource& source, const std::vector<std::string
     r.specWord = firstSpec;
     Selection s;
     s.chosen.assign(place.size(), false);
-    s.unmatched = eachSpec(r, [&] {
-        long taken = 0;
-        front::forEachSelectedFile(r, [&](const format::FileRecord& record) {
-            s.chosen[place.at(record.fileName)] = true;
-            taken++;
-            return true;
+    if (!patterns.empty() || directories.empty())
+        s.unmatched = eachSpec(r, [&] {
+            long taken = 0;
+            front::forEachSelectedFile(r, [&](const format::FileRecord& record) {
+                s.chosen[place.at(record.fileName)] = true;
+                taken++;
+                return true;
+            });
+            return taken;
         });
-        return taken;
-    });
+    if (directories.empty()) return s;
+    // Compared as the extractor compares a directory part: the SPEC
+    // upper-cased, the stored name as stored.
+    pack::Archive archive(source.path(), source.name());
+    for (const std::string& d : directories) {
+        std::string prefix = pack::upcased(d);
+        std::replace(prefix.begin(), prefix.end(), '/', '\\');
+        while (!prefix.empty() && prefix.back() == '\\') prefix.pop_back();
+        if (!prefix.empty()) prefix += '\\'; // the root, "\\" alone, holds everything
+        bool any = false;
+        for (size_t i = 0; i < archive.files().size(); i++) {
+            if (archive.files()[i].dirName.compare(0, prefix.size(), prefix) != 0) continue;
+            s.chosen.at(i) = true;
+            any = true;
+        }
+        if (!any) s.unmatched.push_back(d);
+    }
     return s;
 }
 

@@ -19,10 +19,11 @@ void setCommandTail(const std::vector<std::string>& words);
 // The one run of this korval. `words` are those behind ARCHIVE: the
 // destination first, then SPECs and the extractor's options. Throws
 // pack::Error as setCommandTail does, or when the archive's records share
-// bytes (the extractor would write them over and over); one that is not an
-// archive at all is left to loadDirectory.
+// bytes (the extractor would write them over and over), its message ending
+// in `outcome`; one that is not an archive at all is left to loadDirectory.
 front::RunState& startExtractorRun(const ArchiveSource& source,
-                                   const std::vector<std::string>& words);
+                                   const std::vector<std::string>& words,
+                                   const std::string& outcome = "nothing extracted");
 bool loadExtractorDirectory(front::RunState& run);
 // The message for an archive that loadExtractorDirectory did not find: the
 // archive reader's, which tells a missing file from a bad one.
@@ -48,8 +49,11 @@ struct Selection {
 };
 // The files that any of `specs` selects, none selecting all; `recurse` is
 // the extractor's -r. The SPECs stand first, so that none is taken for the
-// destination or lost behind an option word.
+// destination or lost behind an option word. A SPEC that ends in a
+// backslash or a slash selects that directory's files and all below it, as
+// it reads, not every file as the extractor takes an empty name part.
+// `outcome` ends the message for a damaged archive.
 Selection selectFiles(const ArchiveSource& source, const std::vector<std::string>& specs,
-                      bool recurse);
+                      bool recurse, const std::string& outcome);
 
 } // namespace cli

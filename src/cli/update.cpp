@@ -115,6 +115,7 @@ int update(const std::vector<Word>& words) {
 
 int remove(const std::vector<Word>& words) {
     bool quiet = false, recurse = false;
+    bool all = false;
     std::string archive;
     std::vector<std::string> specs;
     for (const Word& w : words) {
@@ -122,27 +123,44 @@ int remove(const std::vector<Word>& words) {
             quiet = true;
         else if (w.is("-r"))
             recurse = true;
+        else if (w.is("--all"))
+            all = true;
         else if (archive.empty())
             archive = w.text;
         else
             specs.push_back(w.text);
     }
-    if (archive.empty() || specs.empty())
-        throw UsageError{"d", "give an ARCHIVE and at least one SPEC"};
+    if (archive.empty() || (specs.empty() && !all))
+        throw UsageError{"d", "give an ARCHIVE and at least one SPEC, or --all"};
+    if (all && !specs.empty()) throw UsageError{"d", "--all deletes every file: give no SPEC"};
     refuseStandardStreams(archive, "d");
 
     pack::Archive old(archive); // first, so that a named pipe is refused, not read
     ArchiveSource source(archive);
-    Selection selection = selectFiles(source, specs, recurse);
+    Selection selection;
+    if (all)
+        selection.chosen.assign(old.files().size(), true);
+    else
+        selection =
+            selectFiles(source, specs, recurse, "nothing deleted, the archive is left as it was");
     warnUnmatched(archive, selection.unmatched);
-    size_t deleted = 0;
-    for (size_t i = 0; i < old.files().size(); i++) {
-        if (!selection.chosen.at(i)) continue;
-        deleted++;
-        if (!quiet)
-            std::printf("  deleting %s\n", pack::printableName(old.files()[i].path).c_str());
-    }
+    const size_t deleted =
+        size_t(std::count(selection.chosen.begin(), selection.chosen.end(), true));
     if (deleted == 0) throw pack::Error(archive + ": nothing to delete; left as it was");
+    // An empty archive only when asked for plainly: a pattern that leaves
+    // little out, such as a directory SPEC of the root, must not take all.
+    const bool plain =
+        all || (recurse && std::find(specs.begin(), specs.end(), "*.*") != specs.end());
+    if (deleted == old.files().size() && !plain)
+        throw pack::Error(archive + ": the SPECs select every file of the archive; --all deletes "
+                                    "them all; left as it was");
+    // What goes is told before it goes.
+    if (!quiet) {
+        for (size_t i = 0; i < old.files().size(); i++)
+            if (selection.chosen[i])
+                std::printf("  deleting %s\n", pack::printableName(old.files()[i].path).c_str());
+        flushOutput(stdout);
+    }
     std::vector<pack::InputFile> kept = pack::keptFiles(old, selection.chosen);
     pack::PackSummary s = pack::writeArchive(archive, pack::stubOf(old), kept, {});
     if (!quiet)
@@ -172,11 +190,16 @@ const Command deleteCommand = {
     "ARCHIVE SPEC...",
     "delete files from ARCHIVE",
     "Deletes the files that the SPECs select, as korval x selects them (DOS\n"
-    "wildcards, a directory part ending in a backslash). Every other file keeps\n"
-    "its packed bytes as they are. The new ARCHIVE replaces the old one only\n"
-    "once it is complete. The exit status is 1 when a SPEC matched no file (each\n"
-    "is named on standard error; what the others select is deleted).\n",
-    {{'r', nullptr, nullptr, "SPECs without a directory part reach into directories"}, quietOption},
+    "wildcards, a directory part ending in a backslash); a SPEC that ends in a\n"
+    "backslash or a slash selects that directory's files and all below it. Only\n"
+    "--all, or *.* with -r, deletes every file. Each file is named before the\n"
+    "archive is written. Every other file keeps its packed bytes as they are. The\n"
+    "new ARCHIVE replaces the old one only once it is complete. The exit status is\n"
+    "1 when a SPEC matched no file (each is named on standard error; what the\n"
+    "others select is deleted).\n",
+    {{'r', nullptr, nullptr, "SPECs without a directory part reach into directories"},
+     {0, "all", nullptr, "delete every file of ARCHIVE, which is left without files"},
+     quietOption},
     remove,
 };
 

@@ -50,7 +50,7 @@ korval a -x d|
 korval a -9 de|demo.sfx
 korval u --|--exclude --files-from --directory --skip-unstorable --quiet --threads --allow-changes --help --
 korval u -T d|demo.sfx docs dump.bin
-korval d -|-r -q --quiet --help --
+korval d -|-r --all -q --quiet --help --
 korval l -|--json --help
 korval t -|-v --verbose -q --quiet --help
 korval x -|-k --keep -p --to-stdout -q --quiet -c -e -l -n -r -s --help

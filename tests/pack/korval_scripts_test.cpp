@@ -280,7 +280,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {"*.TXT", "readme.txt", "-r"},
                      {"readme.txt", "docs/a.txt", "docs/guide.txt", "docs/old/notes.txt"},
                      0},
-        ToOutputCase{"a_spec_matching_nothing", {"NOSUCH.TXT", "zeros.bin"}, {"zeros.bin"}, 1}),
+        ToOutputCase{"a_spec_matching_nothing", {"NOSUCH.TXT", "zeros.bin"}, {"zeros.bin"}, 1},
+        // A directory's files and all below it.
+        ToOutputCase{
+            "a_directory", {"docs\\"}, {"docs/a.txt", "docs/guide.txt", "docs/old/notes.txt"}, 0},
+        ToOutputCase{"a_directory_with_a_slash", {"docs/old/"}, {"docs/old/notes.txt"}, 0}),
     [](const testing::TestParamInfo<ToOutputCase>& i) { return i.param.what; });
 
 TEST(Korval, ToOutputStopsAtADamagedFileAndSaysSo) {

@@ -120,6 +120,7 @@ struct DeleteCase {
     std::vector<std::string> specs;
     std::vector<std::string> deleted;
     int exitCode;
+    const char* message = ""; // a part of standard error
 };
 
 void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.what; }
@@ -136,6 +137,7 @@ TEST_P(Delete, RemovesWhatTheSpecsSelectAndKeepsTheRest) {
     args.insert(args.end(), GetParam().specs.begin(), GetParam().specs.end());
     ProgramRun d = korval(args);
     EXPECT_EQ(d.exitCode, GetParam().exitCode) << d.err;
+    EXPECT_TRUE(has(d.err, GetParam().message)) << d.err;
     if (GetParam().deleted.empty()) {
         EXPECT_EQ(readFile(t / "x.sfx"), whole);
         return;
@@ -163,8 +165,60 @@ INSTANTIATE_TEST_SUITE_P(
         // The option ahead of the SPECs takes none of them away.
         DeleteCase{"option_first", {"-r", "*.BIN"}, {"ZEROS.BIN", "BIN\\DATA.BIN"}, 0},
         DeleteCase{"one_spec_matching_nothing", {"NOSUCH", "ZEROS.BIN"}, {"ZEROS.BIN"}, 1},
-        DeleteCase{"nothing_matched", {"NOSUCH.TXT"}, {}, 1}),
+        DeleteCase{"nothing_matched", {"NOSUCH.TXT"}, {}, 1},
+        // A directory's files and all below it, as the SPEC reads, not every
+        // file of the archive as the extractor's empty name part would.
+        DeleteCase{"a_directory", {"DOCS\\"}, {"DOCS\\GUIDE.TXT", "DOCS\\OLD\\NOTES.TXT"}, 0},
+        DeleteCase{
+            "a_directory_with_a_slash", {"docs/"}, {"DOCS\\GUIDE.TXT", "DOCS\\OLD\\NOTES.TXT"}, 0},
+        DeleteCase{"a_deeper_directory", {"docs\\old\\"}, {"DOCS\\OLD\\NOTES.TXT"}, 0},
+        DeleteCase{"a_directory_matching_nothing",
+                   {"NOSUCH\\", "ZEROS.BIN"},
+                   {"ZEROS.BIN"},
+                   1,
+                   "NOSUCH\\ matches no file"},
+        // Everything only when asked for plainly.
+        DeleteCase{"everything_by_several_specs",
+                   {"*.*", "DOCS\\", "BIN\\"},
+                   {},
+                   1,
+                   "the SPECs select every file of the archive; --all deletes them all"},
+        DeleteCase{"everything_by_the_root", {"\\"}, {}, 1, "--all deletes them all"},
+        DeleteCase{
+            "everything_asked_for",
+            {"--all"},
+            {"README.TXT", "ZEROS.BIN", "BIN\\DATA.BIN", "DOCS\\GUIDE.TXT", "DOCS\\OLD\\NOTES.TXT"},
+            0},
+        DeleteCase{
+            "everything_by_every_name_everywhere",
+            {"*.*", "-r"},
+            {"README.TXT", "ZEROS.BIN", "BIN\\DATA.BIN", "DOCS\\GUIDE.TXT", "DOCS\\OLD\\NOTES.TXT"},
+            0}),
     [](const testing::TestParamInfo<DeleteCase>& i) { return i.param.what; });
+
+// An archive whose records share an entry: d tells what it did, which is
+// nothing.
+TEST(Korval, DeleteFromADamagedArchiveSaysItIsLeftAsItWas) {
+    TempDir t;
+    using namespace testarchive;
+    Bytes b = archive(elfStub("molv"), {{"",
+                                         {{"A.TXT", stored(packtest::text("aaaa"))},
+                                          {"B.TXT", stored(packtest::text("bbbb"))}}}});
+    // B.TXT's record points at A.TXT's entry.
+    const std::string a = std::string("A.TXT") + '\0', bName = std::string("B.TXT") + '\0';
+    auto from = std::search(b.begin(), b.end(), a.begin(), a.end()) + std::ptrdiff_t(a.size());
+    auto into =
+        std::search(b.begin(), b.end(), bName.begin(), bName.end()) + std::ptrdiff_t(bName.size());
+    std::copy_n(from, 4, into);
+    t.write("x.sfx", b);
+    ProgramRun d = korval({"d", t / "x.sfx", "A.TXT"});
+    EXPECT_EQ(d.exitCode, 1);
+    EXPECT_TRUE(has(d.err, t / "x.sfx: damaged: members overlap: A.TXT and B.TXT; nothing deleted, "
+                               "the archive is left as it was"))
+        << d.err;
+    EXPECT_FALSE(has(d.err, "extracted")) << d.err;
+    EXPECT_EQ(readFile(t / "x.sfx"), b);
+}
 
 // The temporary file grows past the size limit: the write fails half-way,
 // and the old archive stays as it was, with nothing left beside it.
