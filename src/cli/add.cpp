@@ -86,13 +86,15 @@ const Command addCommand = {
     "create ARCHIVE from files and directories",
     "Creates ARCHIVE: the extractor stub, then the files of every PATH. A directory\n"
     "contributes its contents, recursively, each file under its path relative to\n"
-    "the directory; a file is stored under its own name; a path from a list (-T)\n"
-    "is stored as written. Names are stored in upper case. The same inputs always\n"
-    "give the same bytes. An existing ARCHIVE is replaced only when it is an\n"
-    "archive, and only once the new one is complete: whatever fails, or ends\n"
-    "korval, leaves it as it was. ARCHIVE itself, named among the PATHs, is left\n"
-    "out with a warning; without --allow-empty, no file to store fails. ARCHIVE -\n"
-    "writes to standard output, when it is not a terminal.\n",
+    "the directory; a file is stored under its path as written (docs/a.txt as\n"
+    "DOCS\\A.TXT), without a leading / and what lies before its last .., as tar\n"
+    "stores it, with a warning; a path from a list (-T) is stored as written, a\n"
+    "directory with its contents below it. Names are stored in upper case. The\n"
+    "same inputs always give the same bytes. An existing ARCHIVE is replaced only\n"
+    "when it is an archive, and only once the new one is complete: whatever fails,\n"
+    "or ends korval, leaves it as it was. ARCHIVE itself, named among the PATHs,\n"
+    "is left out with a warning; without --allow-empty, no file to store fails.\n"
+    "ARCHIVE - writes to standard output, when it is not a terminal.\n",
     {
         levelOption,
         {0, "stub", "FILE", "the extractor to put in front (an ELF or MZ executable)"},

@@ -82,6 +82,9 @@ std::vector<pack::InputFile> chooseFiles(const InputChoice& choice, bool dos,
     for (const std::string& p : scan.skipped)
         std::fprintf(stderr, "korval: warning: %s: the archive being written; left out\n",
                      p.c_str());
+    for (const std::string& d : scan.dropped)
+        std::fprintf(stderr, "korval: warning: leading '%s' removed from stored paths\n",
+                     d.c_str());
     for (const std::string& p : scan.problems) std::fprintf(stderr, "korval: %s\n", p.c_str());
     bool skip = choice.skipUnstorable && scan.problems.empty();
     reportUnstorable(unstorable, skip, archive, scan.problems.size());

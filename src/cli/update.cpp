@@ -176,10 +176,11 @@ const Command updateCommand = {
     "ARCHIVE PATH...",
     "add files to ARCHIVE, or replace them",
     "Adds the files of every PATH to ARCHIVE, taken as korval a takes them; a file\n"
-    "stored under the same path is replaced. Every other file keeps its packed\n"
-    "bytes as they are, and its place. Names follow the extractor in front: DOS\n"
-    "names behind a DOS one. The new ARCHIVE replaces the old one only once it is\n"
-    "complete; on any failure the old one is left as it was.\n",
+    "stored under the same path is replaced (src/main.c replaces SRC\\MAIN.C).\n"
+    "Every other file keeps its packed bytes as they are, and its place. Names\n"
+    "follow the extractor in front: DOS names behind a DOS one. The new ARCHIVE\n"
+    "replaces the old one only once it is complete; on any failure the old one is\n"
+    "left as it was.\n",
     {levelOption, excludeOption, listOption, directoryOption, skipUnstorableOption, quietOption,
      threadsOption, allowChangesOption},
     update,

@@ -104,8 +104,8 @@ struct Scanner {
     }
 
     // An excluded path is not even looked at: what lies below it cannot stop
-    // the scan. A PATH argument without stored parts is a directory whose
-    // contents go to the root, or a file stored under its own name.
+    // the scan. `named`: a path to pack itself, not a file found in a
+    // directory.
     void visit(const std::string& path, std::vector<std::string>& parts, bool named) {
         if (!parts.empty() && excluded(options.excludes, joined(parts))) return;
         struct stat st;
@@ -113,8 +113,28 @@ struct Scanner {
         if (S_ISDIR(st.st_mode)) return directory(path, st, parts);
         if (!S_ISREG(st.st_mode)) return problem(path, "is not a regular file or a directory");
         if (!parts.empty()) return file(path, st, parts, named);
-        std::vector<std::string> own = {baseName(path)};
+        std::vector<std::string> own = {baseName(path)}; // no level was left of it
         if (!excluded(options.excludes, own[0])) file(path, st, own, named);
+    }
+
+    void input(const InputPath& in) {
+        std::vector<std::string> parts;
+        struct stat st;
+        if (in.contentsOnly && stat(in.hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return directory(in.hostPath, st, parts);
+        parts = in.storedAs;
+        // The levels above the last are not entered as directories of the
+        // scan: their names are checked here.
+        bool fits = true;
+        for (size_t i = 0; i + 1 < parts.size(); i++)
+            fits = nameFits(in.hostPath, parts[i]) && fits;
+        if (!fits) return;
+        const size_t before = out.files.size();
+        visit(in.hostPath, parts, true);
+        const std::vector<std::string>& d = out.dropped;
+        if (out.files.size() > before && !in.dropped.empty() &&
+            std::find(d.begin(), d.end(), in.dropped) == d.end())
+            out.dropped.push_back(in.dropped);
     }
 };
 
@@ -134,11 +154,22 @@ std::string within(const std::string& base, const std::string& path) {
 } // namespace
 
 InputPath argumentPath(const std::string& path, const std::string& base) {
-    return {within(base, path), {}};
+    InputPath p = listedPath(path, base);
+    p.contentsOnly = true;
+    if (!path.empty() && path[0] == '/') p.dropped = "/";
+    // Each ".." climbs out of what the levels before it would make.
+    for (size_t from = 0, end; from < path.size(); from = end + 1) {
+        end = std::min(path.find('/', from), path.size());
+        if (path.compare(from, end - from, "..") == 0) p.dropped = path.substr(0, end) + "/";
+    }
+    auto last = std::find(p.storedAs.rbegin(), p.storedAs.rend(), "..");
+    p.storedAs.erase(p.storedAs.begin(), last.base());
+    return p;
 }
 
 InputPath listedPath(const std::string& path, const std::string& base) {
-    InputPath p = {within(base, path), {}};
+    InputPath p;
+    p.hostPath = within(base, path);
     size_t from = 0;
     while (from <= path.size()) {
         size_t slash = std::min(path.find('/', from), path.size());
@@ -171,22 +202,14 @@ void sortStored(std::vector<InputFile>& files) {
 InputScan scanInputs(const std::vector<InputPath>& paths, const ScanOptions& options) {
     Scanner s{options, {}, false, {}, {}};
     s.haveSkip = !options.skip.empty() && stat(options.skip.c_str(), &s.skip) == 0;
-    for (const InputPath& path : paths) {
-        std::vector<std::string> parts = path.storedAs;
-        // The levels above the last are not entered as directories of the
-        // scan: their names are checked here.
-        bool fits = true;
-        for (size_t i = 0; i + 1 < parts.size(); i++)
-            fits = s.nameFits(path.hostPath, parts[i]) && fits;
-        if (fits) s.visit(path.hostPath, parts, true);
-    }
+    for (const InputPath& path : paths) s.input(path);
     sortStored(s.out.files);
     return s.out;
 }
 
 InputScan scanInputs(const std::vector<std::string>& paths, bool dos, const std::string& skip) {
     std::vector<InputPath> inputs;
-    for (const std::string& p : paths) inputs.push_back(argumentPath(p, ""));
+    for (const std::string& p : paths) inputs.push_back({p, {baseName(p)}, true, ""});
     ScanOptions options;
     options.dos = dos;
     options.skip = skip;

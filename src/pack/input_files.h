@@ -29,20 +29,26 @@ struct InputFile {
     KeptEntry kept = {};
 };
 
-// A path to pack and where it goes: a directory contributes its contents
-// below `storedAs`, a file is stored as `storedAs`. Both are host names,
-// upper-cased only when stored.
+// A path to pack and where it goes, in host names, upper-cased only when
+// stored: a file under `storedAs`, a directory with its contents below it.
 struct InputPath {
     std::string hostPath;
     std::vector<std::string> storedAs;
+    // A directory contributes only its contents, each relative to it.
+    bool contentsOnly = false;
+    // What was cut from the front of the path as written, so that the
+    // stored path stays below the destination ("/", "../"), or "".
+    std::string dropped;
 };
 
 // A PATH argument, relative to `base` (the current directory when empty): a
-// directory's contents go to the root, a file under its own name.
+// directory's contents go to the root; a file is stored under its path as
+// written, as tar stores it: without "." levels, repeated slashes, a leading
+// "/" and whatever lies before its last "..".
 InputPath argumentPath(const std::string& path, const std::string& base);
 // A path from a list, relative to `base`, is stored under the path as
-// written, so that a list made by find keeps its tree. "." levels and
-// repeated slashes are dropped.
+// written, a directory with its contents below that path, so that a list
+// made by find keeps its tree. "." levels and repeated slashes are dropped.
 InputPath listedPath(const std::string& path, const std::string& base);
 
 struct ScanOptions {
@@ -68,11 +74,14 @@ struct InputScan {
     std::vector<std::string> leftovers;
     // `skip` where it was named as a path to pack, and so left out.
     std::vector<std::string> skipped;
+    // Each InputPath::dropped of a file packed, once.
+    std::vector<std::string> dropped;
 };
 
 // Temporary files of korval a are left out.
 InputScan scanInputs(const std::vector<InputPath>& paths, const ScanOptions& options);
-// PATH arguments alone.
+// Files and directories as the web page is given them: a file under its own
+// name, a directory's contents at the root.
 InputScan scanInputs(const std::vector<std::string>& paths, bool dos, const std::string& skip);
 
 // Stored order, as the scan leaves its files: the root first, each

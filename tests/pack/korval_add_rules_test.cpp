@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"directory_for_the_paths_behind_it",
                    {"other/news", "-C", "src", "readme.txt"},
                    "",
-                   {"NEWS", "README.TXT"}},
+                   {"README.TXT", "OTHER\\NEWS"}},
         ChoiceCase{"exclusions",
                    {"src", "--exclude", "*.bak", "-x", "old"},
                    "",

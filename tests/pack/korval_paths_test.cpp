@@ -1,0 +1,168 @@
+// Paths as tar and zip users write them: a file named on korval's command
+// line is stored under its path as written, and stored paths are named with
+// '/' or '\' alike.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "pack/archive_reader.h"
+#include "pack/names.h"
+#include "pack_test_support.h"
+#include "run_program.h"
+
+namespace {
+
+using namespace packtest;
+
+std::vector<std::string> storedPaths(const std::string& archive) {
+    pack::Archive a(archive);
+    std::vector<std::string> v;
+    for (const pack::ArchivedFile& f : a.files()) v.push_back(f.path);
+    return v;
+}
+
+// proj/src/cli/main.cpp, proj/src/readme.md, proj/docs/a.txt, other/x.txt.
+void makeTree(const TempDir& t) {
+    t.write("proj/src/cli/main.cpp", prose(900, 1));
+    t.write("proj/src/readme.md", prose(500, 2));
+    t.write("proj/docs/a.txt", prose(700, 3));
+    t.write("other/x.txt", prose(300, 4));
+}
+
+// The test folder's path as a stored prefix: "/tmp/k-1" as "TMP\K-1\".
+std::string storedFolder(const TempDir& t) {
+    std::string s = pack::upcased(t.path().substr(1)) + "\\";
+    std::replace(s.begin(), s.end(), '/', '\\');
+    return s;
+}
+
+struct StoredCase {
+    const char* what;
+    const char* cwd;                 // below the test folder
+    std::vector<std::string> words;  // behind "a -q OUT"; "{T}" is the test folder
+    std::vector<std::string> stored; // in stored order; "{T}\" is storedFolder
+    const char* warning;             // all of standard error, or a part of the refusal
+};
+
+void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.what; }
+
+std::string expand(std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+class StoredPath : public testing::TestWithParam<StoredCase> {};
+
+TEST_P(StoredPath, IsThePathAsWritten) {
+    const StoredCase& c = GetParam();
+    TempDir t;
+    makeTree(t);
+    std::vector<std::string> args = {"a", "-q", t / "out.sfx"};
+    for (const std::string& w : c.words) args.push_back(expand(w, "{T}", t.path()));
+    ProgramRun r = runProgram(KORVAL_PATH, args, t / c.cwd);
+    if (c.stored.empty()) {
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(has(r.err, c.warning)) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(t / "out.sfx"));
+        return;
+    }
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, c.warning);
+    std::vector<std::string> want;
+    for (const std::string& s : c.stored) want.push_back(expand(s, "{T}\\", storedFolder(t)));
+    EXPECT_EQ(storedPaths(t / "out.sfx"), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Korval, StoredPath,
+    testing::Values(StoredCase{"file", "proj", {"src/cli/main.cpp"}, {"SRC\\CLI\\MAIN.CPP"}, ""},
+                    // A directory contributes its contents, as SFX DEST recreates it as DEST.
+                    StoredCase{"directory", "proj", {"src"}, {"README.MD", "CLI\\MAIN.CPP"}, ""},
+                    StoredCase{"directory_and_file",
+                               "proj",
+                               {"docs", "src/readme.md"},
+                               {"A.TXT", "SRC\\README.MD"},
+                               ""},
+                    StoredCase{"below_the_directory_of_C",
+                               "",
+                               {"-C", "proj", "src/cli/main.cpp", "-C", "src", "readme.md"},
+                               {"README.MD", "SRC\\CLI\\MAIN.CPP"},
+                               ""},
+                    StoredCase{"dot_levels", "proj", {"./docs/./a.txt"}, {"DOCS\\A.TXT"}, ""},
+                    StoredCase{"up_a_level",
+                               "proj/src",
+                               {"../docs/a.txt", "cli/main.cpp"},
+                               {"CLI\\MAIN.CPP", "DOCS\\A.TXT"},
+                               "korval: warning: leading '../' removed from stored paths\n"},
+                    StoredCase{"up_three_levels",
+                               "proj/src/cli",
+                               {"../../../other/x.txt"},
+                               {"OTHER\\X.TXT"},
+                               "korval: warning: leading '../../../' removed from stored paths\n"},
+                    StoredCase{"up_inside",
+                               "proj",
+                               {"src/../docs/a.txt", "-C", "src", "../../other/x.txt"},
+                               {"DOCS\\A.TXT", "OTHER\\X.TXT"},
+                               "korval: warning: leading 'src/../' removed from stored paths\n"
+                               "korval: warning: leading '../../' removed from stored paths\n"},
+                    // Said once, however many files lose it.
+                    StoredCase{"absolute",
+                               "proj",
+                               {"{T}/other/x.txt", "{T}/proj/docs/a.txt"},
+                               {"{T}\\OTHER\\X.TXT", "{T}\\PROJ\\DOCS\\A.TXT"},
+                               "korval: warning: leading '/' removed from stored paths\n"},
+                    // What is not a file's stored path is no stored path: nothing is said.
+                    StoredCase{"directory_up_a_level", "proj/src", {"../docs"}, {"A.TXT"}, ""},
+                    StoredCase{"same_stored_path",
+                               "proj",
+                               {"docs/a.txt", "-C", "docs", "../docs/a.txt"},
+                               {},
+                               "docs/../docs/a.txt: stored as DOCS\\A.TXT, like docs/a.txt"}),
+    [](const testing::TestParamInfo<StoredCase>& i) { return i.param.what; });
+
+struct UpdateCase {
+    const char* what;
+    const char* cwd;
+    std::vector<std::string> words; // behind "u"; "{A}" is the archive
+    const char* summary;            // a part of korval u's closing line
+};
+
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.what; }
+
+class UpdatePath : public testing::TestWithParam<UpdateCase> {};
+
+// The file named replaces the one stored under its path, and nothing is
+// added at the root.
+TEST_P(UpdatePath, ReplacesTheFileStoredUnderIt) {
+    const UpdateCase& c = GetParam();
+    TempDir t;
+    makeTree(t);
+    ASSERT_EQ(korval({"a", "-q", t / "out.sfx", t / "proj"}).exitCode, 0);
+    const std::vector<std::string> before = storedPaths(t / "out.sfx");
+    t.write("proj/src/cli/main.cpp", prose(1200, 9));
+    std::vector<std::string> args = {"u"};
+    for (const std::string& w : c.words) args.push_back(expand(w, "{A}", t / "out.sfx"));
+    ProgramRun r = runProgram(KORVAL_PATH, args, t / c.cwd);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(has(r.out, c.summary)) << r.out;
+    EXPECT_EQ(storedPaths(t / "out.sfx"), before);
+    ProgramRun p = korval({"x", "-p", t / "out.sfx", "SRC\\CLI\\MAIN.CPP"});
+    const Bytes now = prose(1200, 9);
+    EXPECT_EQ(p.out, std::string(now.begin(), now.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Korval, UpdatePath,
+    testing::Values(
+        UpdateCase{"with_C", "", {"{A}", "-C", "proj", "src/cli/main.cpp"}, "1 replaced"},
+        UpdateCase{"inside", "proj", {"../out.sfx", "src/cli/main.cpp"}, "1 replaced"},
+        UpdateCase{"up_a_level",
+                   "proj/docs",
+                   {"{A}", "../src/cli/main.cpp"},
+                   "0 files added, 1 replaced, 2 kept as they were"},
+        UpdateCase{"dot_levels", "proj", {"{A}", "./src//cli/./main.cpp"}, "1 replaced"}),
+    [](const testing::TestParamInfo<UpdateCase>& i) { return i.param.what; });
+
+} // namespace
