@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "cli/commands.h"
@@ -61,6 +63,9 @@ int extractFiles(const ArchiveSource& source, const std::vector<std::string>& pa
                  bool keep) {
     front::RunState& run = startExtractorRun(source, passed);
     if (quiet) run.options.silent = true;
+    // As the extractor: a reader that goes away must not end the
+    // extraction half-way; the lost report is told at the end.
+    std::signal(SIGPIPE, SIG_IGN);
     std::fflush(stdout);
     hostUseKorvalConsole();
     if (!loadExtractorDirectory(run)) {
@@ -91,10 +96,14 @@ int extractFiles(const ArchiveSource& source, const std::vector<std::string>& pa
     });
     hostFlushConsole();
     warnUnmatched(source.name(), unmatched);
+    const int lost = hostConsoleLost();
+    if (lost != 0)
+        std::fprintf(stderr, "korval: standard output: %s; the report of the files is lost\n",
+                     std::strerror(lost));
     if (failed != 0)
         throw pack::Error(source.name() + ": " + std::to_string(failed) +
                           (failed == 1 ? " file" : " files") + " could not be extracted");
-    return unmatched.empty() ? 0 : 1;
+    return unmatched.empty() && lost == 0 ? 0 : 1;
 }
 
 void writeOut(const uint8_t* b, size_t n) {

@@ -6,6 +6,7 @@
 #include "cli/archive_output.h"
 #include "cli/commands.h"
 #include "cli/format.h"
+#include "cli/packing.h"
 #include "cli/pipes.h"
 #include "cli/stubs.h"
 #include "pack/archive_update.h"
@@ -75,13 +76,20 @@ int restub(const std::vector<Word>& words) {
                               " no DOS name, which the DOS extractor could not create");
     }
     const std::string replaces = refuseToReplace(out, force);
-    pack::PackSummary s = writeArchiveAt(out, stub.bytes, files, {});
+    pack::PackOptions options;
+    // Told before OUT takes its name: a report that cannot be written leaves
+    // OUT as it was.
     if (!quiet)
-        std::fprintf(out == "-" ? stderr : stdout, "%s: %zu %s behind %s (%s bytes), %s bytes%s\n",
-                     out == "-" ? "standard output" : out.c_str(), files.size(),
-                     files.size() == 1 ? "file" : "files", stub.path.c_str(),
-                     grouped(stub.bytes.size()).c_str(), grouped(s.archive).c_str(),
-                     replaces.empty() ? "" : ("; " + replaces).c_str());
+        options.finished = [&](const pack::PackSummary& s) {
+            std::FILE* to = out == "-" ? stderr : stdout;
+            std::fprintf(to, "%s: %zu %s behind %s (%s bytes), %s bytes%s\n",
+                         out == "-" ? "standard output" : out.c_str(), files.size(),
+                         files.size() == 1 ? "file" : "files", stub.path.c_str(),
+                         grouped(stub.bytes.size()).c_str(), grouped(s.archive).c_str(),
+                         replaces.empty() ? "" : ("; " + replaces).c_str());
+            flushOutput(to);
+        };
+    writeArchiveAt(out, stub.bytes, files, options);
     return 0;
 }
 

@@ -162,10 +162,15 @@ int remove(const std::vector<Word>& words) {
         flushOutput(stdout);
     }
     std::vector<pack::InputFile> kept = pack::keptFiles(old, selection.chosen);
-    pack::PackSummary s = pack::writeArchive(archive, pack::stubOf(old), kept, {});
+    pack::PackOptions options;
     if (!quiet)
-        std::printf("%s: %s deleted, %s kept as they were, %s bytes\n", archive.c_str(),
-                    files(deleted).c_str(), files(kept.size()).c_str(), grouped(s.archive).c_str());
+        options.finished = [&](const pack::PackSummary& s) {
+            std::printf("%s: %s deleted, %s kept as they were, %s bytes\n", archive.c_str(),
+                        files(deleted).c_str(), files(kept.size()).c_str(),
+                        grouped(s.archive).c_str());
+            flushOutput(stdout);
+        };
+    pack::writeArchive(archive, pack::stubOf(old), kept, options);
     return selection.unmatched.empty() ? 0 : 1;
 }
 

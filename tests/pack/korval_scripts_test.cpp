@@ -126,6 +126,79 @@ INSTANTIATE_TEST_SUITE_P(
                     LostOutputCase{"files_to_a_closed_output", "x -p x.sfx", " >&-"}),
     [](const testing::TestParamInfo<LostOutputCase>& i) { return i.param.what; });
 
+struct LostReportCase {
+    const char* what;
+    std::string words;    // behind korval, in the shell, in a folder holding src/, new/ and x.sfx
+    const char* redirect; // of standard output
+    int exitCode;
+    bool changed;                     // x.sfx
+    std::vector<std::string> created; // files that were not there before
+};
+
+void PrintTo(const LostReportCase& c, std::ostream* os) { *os << c.what; }
+
+class LostReport : public testing::TestWithParam<LostReportCase> {};
+
+// A report that cannot be written: a command that writes an archive says it
+// before the archive takes its name, so that failing it leaves everything
+// as it was; korval x, whose files are written as it reports them, keeps
+// them and fails. Either way the exit status is 1 with the reason, and 0
+// means that the report arrived, or that none was asked for.
+TEST_P(LostReport, DecidesTheExitStatusWithTheWorkDone) {
+    const LostReportCase& c = GetParam();
+    TempDir t;
+    makeTree(t);
+    t.write("new/n.txt", text("new"));
+    ASSERT_EQ(korval({"a", "-q", t / "x.sfx", t / "src"}).exitCode, 0);
+    const Bytes before = readFile(t / "x.sfx");
+    const std::vector<std::string> was = filesBelow(t.path());
+    std::string k = std::string("'") + KORVAL_PATH + "' ";
+    ProgramRun r =
+        runProgram("/bin/bash", {"-c", "set -o pipefail; " + k + c.words + c.redirect}, t.path());
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    if (c.exitCode == 1) {
+        EXPECT_TRUE(has(r.err, "korval: standard output: ")) << r.err;
+    }
+    EXPECT_EQ(readFile(t / "x.sfx") != before, c.changed);
+    std::vector<std::string> created;
+    for (const std::string& f : filesBelow(t.path()))
+        if (std::find(was.begin(), was.end(), f) == was.end()) created.push_back(f);
+    EXPECT_EQ(created, c.created);
+}
+
+const std::vector<std::string> extracted = {"OUT/DOCS/A.TXT", "OUT/DOCS/GUIDE.TXT",
+                                            "OUT/DOCS/OLD/NOTES.TXT", "OUT/README.TXT",
+                                            "OUT/ZEROS.BIN"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Korval, LostReport,
+    testing::Values(
+        LostReportCase{"add_to_a_full_disk", "a y.sfx src", " >/dev/full", 1, false, {}},
+        LostReportCase{"update_to_a_full_disk", "u x.sfx new", " >/dev/full", 1, false, {}},
+        LostReportCase{"update_to_a_closed_output", "u x.sfx new", " >&-", 1, false, {}},
+        LostReportCase{"delete_to_a_full_disk", "d x.sfx README.TXT", " >/dev/full", 1, false, {}},
+        LostReportCase{"delete_to_a_closed_output", "d x.sfx README.TXT", " >&-", 1, false, {}},
+        LostReportCase{
+            "delete_quietly_to_a_closed_output", "d -q x.sfx README.TXT", " >&-", 0, true, {}},
+        LostReportCase{
+            "restub_to_a_full_disk", "restub x.sfx --linux r.sfx", " >/dev/full", 1, false, {}},
+        LostReportCase{
+            "restub_to_a_closed_output", "restub x.sfx --linux r.sfx", " >&-", 1, false, {}},
+        LostReportCase{"restub_quietly_to_a_closed_output",
+                       "restub -q x.sfx --linux r.sfx",
+                       " >&-",
+                       0,
+                       false,
+                       {"r.sfx"}},
+        LostReportCase{"extract_to_a_full_disk", "x x.sfx out", " >/dev/full", 1, false, extracted},
+        LostReportCase{"extract_to_a_closed_output", "x x.sfx out", " >&-", 1, false, extracted},
+        // The reader has gone before korval writes a byte.
+        LostReportCase{"extract_to_a_closed_pipe", "x x.sfx out", " | { exec 0<&-; sleep 1; }", 1,
+                       false, extracted},
+        LostReportCase{"extract_quietly_to_a_closed_output", "x -q x.sfx out", " >&-", 0, false,
+                       extracted}),
+    [](const testing::TestParamInfo<LostReportCase>& i) { return i.param.what; });
+
 // Names as hostile as a stored name can be: control bytes, a terminal's
 // escape, bytes above 0x7F, a quote and a backslash in a name.
 Bytes oddArchive() {

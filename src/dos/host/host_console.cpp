@@ -13,6 +13,7 @@ size_t heldCount = 0;
 int watched = -1; // whether standard output is a terminal; -1 until asked
 
 bool korvalStyle = false;
+int lost = 0;      // the error of the first console write that failed
 std::string cause; // held back until the report line of its file ends
 uint8_t previous = 0;
 // Escapes make a line wider than the extractor counts; clearing the line
@@ -23,8 +24,12 @@ void writeAll(int fd, const char* bytes, size_t n) {
     while (n > 0) {
         ssize_t w = write(fd, bytes, n);
         if (w < 0 && errno == EINTR) continue;
-        // A reader that went away must not stop the extraction.
-        if (w <= 0) return;
+        // A reader that went away must not stop the extraction; korval x
+        // tells at the end that the report is lost.
+        if (w <= 0) {
+            if (fd == STDOUT_FILENO && lost == 0) lost = w < 0 ? errno : EIO;
+            return;
+        }
         bytes += w;
         n -= size_t(w);
     }
@@ -65,6 +70,8 @@ void hostFlushConsole() {
     consoleFlush();
     showCause();
 }
+
+int hostConsoleLost() { return lost; }
 
 void consolePut(uint8_t c) {
     if (!korvalStyle) {

@@ -17,3 +17,6 @@ const char* hostExecutablePath();
 void hostUseKorvalConsole();
 // Writes out what the console still holds; molv's end does it itself.
 void hostFlushConsole();
+// The error of the first write of the console that failed, which lost what
+// followed; 0 when every byte arrived.
+int hostConsoleLost();
