@@ -192,12 +192,12 @@ const Command extractCommand = {
     "extract files as the extractor would",
     "Extracts ARCHIVE exactly as its extractor would when run with the same words:\n"
     "below DEST (default: the current directory), the files that the SPECs select\n"
-    "(DOS wildcards, a directory part ending in a backslash; default: all), one\n"
-    "pass for each SPEC, an existing file replaced. korval's own options may stand\n"
-    "anywhere; the extractor's are handed to it in their place among the words,\n"
-    "which must fit a DOS command line: 126 characters, no blank inside a word, no\n"
-    "empty word. With -p there is no DEST: every word is a SPEC. ARCHIVE - reads\n"
-    "standard input.\n"
+    "(DOS wildcards, a directory part ending in a backslash, for which a slash\n"
+    "does as well; default: all), one pass for each SPEC, an existing file\n"
+    "replaced. korval's own options may stand anywhere; the extractor's are handed\n"
+    "to it in their place among the words, which must fit a DOS command line: 126\n"
+    "characters, no blank inside a word, no empty word. With -p there is no DEST:\n"
+    "every word is a SPEC. ARCHIVE - reads standard input.\n"
     "The exit status is 1 when a file could not be extracted, and when a SPEC\n"
     "matched no file (each is named on standard error; the others are extracted).\n",
     {

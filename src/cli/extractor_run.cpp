@@ -52,7 +52,13 @@ void setCommandTail(const std::vector<std::string>& passed) {
 front::RunState& startExtractorRun(const ArchiveSource& source,
                                    const std::vector<std::string>& passed,
                                    const std::string& outcome) {
-    setCommandTail(passed);
+    // A SPEC names stored levels, which the archive parts with '\': '/' is
+    // taken for it, as unzip and tar take it. The destination, the first
+    // word, is a host path and keeps its slashes.
+    std::vector<std::string> words = passed;
+    for (size_t i = 1; i < words.size(); i++)
+        std::replace(words[i].begin(), words[i].end(), '/', '\\');
+    setCommandTail(words);
     refuseDamagedLayout(source, outcome);
     char full[PATH_MAX];
     hostSetOwnPath(realpath(source.path().c_str(), full) ? full : source.path().c_str());

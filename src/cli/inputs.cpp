@@ -1,5 +1,8 @@
 #include "cli/inputs.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -41,6 +44,18 @@ void readList(const std::string& name, InputChoice& choice) {
         throw pack::Error(pack::systemError("the list " + name));
 }
 
+// A path typed as the archive names it, its levels parted by '\', is the
+// host path with '/' where only that one exists: a host name that holds a
+// '\' could not be stored anyway.
+std::string hostSpelling(const std::string& path, const std::string& base) {
+    struct stat st;
+    if (path.find('\\') == std::string::npos || lstat(relativeTo(base, path).c_str(), &st) == 0)
+        return path;
+    std::string slashed = path;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    return lstat(relativeTo(base, slashed).c_str(), &st) == 0 ? slashed : path;
+}
+
 std::string counted(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -48,18 +63,22 @@ std::string counted(size_t n, const char* one, const char* many) {
 } // namespace
 
 bool takeInputWord(const Word& w, InputChoice& choice) {
-    if (w.option == nullptr)
-        choice.paths.push_back(pack::argumentPath(w.text, choice.base));
-    else if (w.is("--exclude"))
-        choice.excludes.push_back(w.text);
-    else if (w.is("--files-from"))
+    if (w.option == nullptr) {
+        choice.paths.push_back(pack::argumentPath(hostSpelling(w.text, choice.base), choice.base));
+    } else if (w.is("--exclude")) {
+        // Matched against the stored path: '\' parts levels as '/' does.
+        std::string pattern = w.text;
+        std::replace(pattern.begin(), pattern.end(), '\\', '/');
+        choice.excludes.push_back(pattern);
+    } else if (w.is("--files-from")) {
         readList(w.text, choice);
-    else if (w.is("--directory"))
+    } else if (w.is("--directory")) {
         choice.base = relativeTo(choice.base, w.text);
-    else if (w.is("--skip-unstorable"))
+    } else if (w.is("--skip-unstorable")) {
         choice.skipUnstorable = true;
-    else
+    } else {
         return false;
+    }
     return true;
 }
 

@@ -196,13 +196,13 @@ const Command deleteCommand = {
     "ARCHIVE SPEC...",
     "delete files from ARCHIVE",
     "Deletes the files that the SPECs select, as korval x selects them (DOS\n"
-    "wildcards, a directory part ending in a backslash); a SPEC that ends in a\n"
-    "backslash or a slash selects that directory's files and all below it. Only\n"
-    "--all, or *.* with -r, deletes every file. Each file is named before the\n"
-    "archive is written. Every other file keeps its packed bytes as they are. The\n"
-    "new ARCHIVE replaces the old one only once it is complete. The exit status is\n"
-    "1 when a SPEC matched no file (each is named on standard error; what the\n"
-    "others select is deleted).\n",
+    "wildcards, a directory part ending in a backslash or a slash: src/*.c and\n"
+    "SRC\\*.C alike); a SPEC that ends in a backslash or a slash selects that\n"
+    "directory's files and all below it. Only --all, or *.* with -r, deletes every\n"
+    "file. Each file is named before the archive is written. Every other file\n"
+    "keeps its packed bytes as they are. The new ARCHIVE replaces the old one only\n"
+    "once it is complete. The exit status is 1 when a SPEC matched no file (each\n"
+    "is named on standard error; what the others select is deleted).\n",
     {{'r', nullptr, nullptr, "SPECs without a directory part reach into directories"},
      {0, "all", nullptr, "delete every file of ARCHIVE, which is left without files"},
      quietOption},

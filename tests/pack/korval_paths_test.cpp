@@ -165,4 +165,78 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"dot_levels", "proj", {"{A}", "./src//cli/./main.cpp"}, "1 replaced"}),
     [](const testing::TestParamInfo<UpdateCase>& i) { return i.param.what; });
 
+enum class Shows { written, printed, kept }; // files below OUT, bytes printed, paths kept
+
+struct SlashCase {
+    const char* what;
+    std::vector<std::string> words; // behind korval, run in the test folder with A.SFX of proj
+    Shows shows;
+    std::vector<std::string> result; // the files, or the host files whose bytes, or the paths
+};
+
+void PrintTo(const SlashCase& c, std::ostream* os) { *os << c.what; }
+
+class Slash : public testing::TestWithParam<SlashCase> {};
+
+TEST_P(Slash, PartsLevelsAsABackslashDoes) {
+    const SlashCase& c = GetParam();
+    TempDir t;
+    makeTree(t);
+    ASSERT_EQ(korval({"a", "-q", t / "A.SFX", t / "proj"}).exitCode, 0);
+    ProgramRun r = runProgram(KORVAL_PATH, c.words, t.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    switch (c.shows) {
+    case Shows::written: EXPECT_EQ(filesBelow(t / "OUT"), c.result); break;
+    case Shows::printed: {
+        std::string want;
+        for (const std::string& f : c.result) {
+            Bytes b = readFile(t / f);
+            want += std::string(b.begin(), b.end());
+        }
+        EXPECT_EQ(r.out, want);
+        break;
+    }
+    case Shows::kept: EXPECT_EQ(storedPaths(t / "A.SFX"), c.result); break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Korval, Slash,
+    testing::Values(SlashCase{"x_p_slashes",
+                              {"x", "-p", "A.SFX", "src/cli/main.cpp"},
+                              Shows::printed,
+                              {"proj/src/cli/main.cpp"}},
+                    SlashCase{"x_p_backslashes",
+                              {"x", "-p", "A.SFX", "SRC\\CLI\\MAIN.CPP", "docs/*.*"},
+                              Shows::printed,
+                              {"proj/docs/a.txt", "proj/src/cli/main.cpp"}}, // in stored order
+                    // The destination is a host path; the SPECs behind it name stored ones.
+                    SlashCase{"x_pattern",
+                              {"x", "-q", "A.SFX", "out", "src/*.md"},
+                              Shows::written,
+                              {"SRC/README.MD"}},
+                    SlashCase{"x_pattern_backslash",
+                              {"x", "-q", "A.SFX", "out", "src\\cli\\*.*"},
+                              Shows::written,
+                              {"SRC/CLI/MAIN.CPP"}},
+                    SlashCase{"d_slashes",
+                              {"d", "-q", "A.SFX", "src/readme.md"},
+                              Shows::kept,
+                              {"DOCS\\A.TXT", "SRC\\CLI\\MAIN.CPP"}},
+                    SlashCase{"d_backslashes",
+                              {"d", "-q", "A.SFX", "SRC\\README.MD", "src/cli/*.cpp"},
+                              Shows::kept,
+                              {"DOCS\\A.TXT"}},
+                    // A PATH typed with backslashes, as the archive names it, is the host
+                    // path with slashes.
+                    SlashCase{"u_backslashes",
+                              {"u", "-q", "A.SFX", "-C", "proj", "src\\cli\\main.cpp"},
+                              Shows::kept,
+                              {"DOCS\\A.TXT", "SRC\\README.MD", "SRC\\CLI\\MAIN.CPP"}},
+                    SlashCase{"exclude_backslashes",
+                              {"a", "-q", "A.SFX", "proj", "-x", "src\\cli", "-x", "docs\\*.txt"},
+                              Shows::kept,
+                              {"SRC\\README.MD"}}),
+    [](const testing::TestParamInfo<SlashCase>& i) { return i.param.what; });
+
 } // namespace
