@@ -23,11 +23,12 @@ required[web]="emscripten chromium nodejs npm unzip"
 # layout check takes its list of sources from git; the extractors for other
 # processors run under qemu in roots that debootstrap makes; the Windows ones
 # link against mingw-w64's import libraries and run under Wine, the 32-bit
-# one under the i386 architecture's wine32; dpkg-dev computes the package's
-# dependencies and lintian checks it.
+# one under the i386 architecture's wine32; dpkg-dev (through file, by which
+# CPack finds the programs) computes the package's dependencies and lintian
+# checks it.
 optional[test]="clang clang-format git lld llvm binutils libclang-rt-dev dosbox bash-completion
   qemu-user-static debootstrap mingw-w64-x86-64-dev mingw-w64-i686-dev wine64 wine32:i386
-  dpkg-dev lintian libarchive-tools ${required[web]}"
+  dpkg-dev file lintian libarchive-tools ${required[web]}"
 required[fuzz]="${required[demo]} clang libclang-rt-dev llvm"
 required[bench]="${required[demo]} zlib1g-dev libdeflate-dev gzip xz-utils zstd lz4 zip unzip
   libarchive-tools hyperfine time"

@@ -21,7 +21,8 @@ mkdir "$tmp/work"
 cd "$tmp/work"
 
 want="bin/korval bin/molv lib/korval/molv ${dos:+lib/korval/MOLV.EXE}
-      share/man/man1/korval.1 share/man/man1/molv.1 share/bash-completion/completions/korval"
+      share/man/man1/korval.1.gz share/man/man1/molv.1.gz share/bash-completion/completions/korval
+      share/doc/korval/copyright share/doc/korval/changelog.Debian.gz share/lintian/overrides/korval"
 have=$(cd "$p" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [ "$have" = "$(printf '%s\n' $want | sort)" ] || fail "installed: $have"
 [ "$(command -v korval)" = "$p/bin/korval" ] || fail "korval in PATH: $(command -v korval)"
