@@ -189,15 +189,7 @@ ArchiveRun::ArchiveRun(const std::string& archive, int fd, const Bytes& stub,
       dirSize_(archiveDirectory(files, {}).size()) {}
 
 PackSummary ArchiveRun::run() {
-    if (uint64_t(stub_.size()) + dirSize_ + trailerSize > archiveLimit)
-        throw Error(tooLarge("the stub"));
-    // The least each entry can take: the exact size of those that are stored.
-    std::vector<uint64_t> least;
-    for (const InputFile& f : files_)
-        least.push_back(f.kept.size != 0   ? f.kept.size
-                        : packs(level_, f) ? method2HeaderSize
-                                           : storedHeaderSize + f.size);
-    checkOffsets(stub_.size(), dirSize_, least, files_);
+    checkArchiveFits(stub_.size(), files_, level_);
 
     // Two reads per thread in flight keep the threads busy while the oldest
     // is written: that bounds the memory, whatever the files' sizes.
@@ -442,6 +434,18 @@ void checkOffsets(uint64_t stubSize, uint64_t dirSize, const std::vector<uint64_
     }
     if (at + trailerSize > archiveLimit)
         throw Error(tooLarge(entrySizes.empty() ? "the stub" : files.back().hostPath));
+}
+
+void checkArchiveFits(uint64_t stubSize, const std::vector<InputFile>& files, int level) {
+    const uint64_t dirSize = archiveDirectory(files, {}).size();
+    if (stubSize + dirSize + trailerSize > archiveLimit) throw Error(tooLarge("the stub"));
+    // The least each entry can take: the exact size of those that are stored.
+    std::vector<uint64_t> least;
+    for (const InputFile& f : files)
+        least.push_back(f.kept.size != 0  ? f.kept.size
+                        : packs(level, f) ? method2HeaderSize
+                                          : storedHeaderSize + f.size);
+    checkOffsets(stubSize, dirSize, least, files);
 }
 
 PackSummary writeArchive(const std::string& archive, const Bytes& stub,

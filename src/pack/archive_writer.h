@@ -35,6 +35,12 @@ struct PackOptions {
     std::function<void(const PackSummary&)> finished;
 };
 
+// Throws Error when no archive of `files` can be made behind a stub of
+// `stubSize` bytes at `level`, however well they pack: a directory too large
+// for the format, or offsets past 32 bits even with each file at its least.
+// writeArchive checks it first; the web page as soon as files are added.
+void checkArchiveFits(uint64_t stubSize, const std::vector<InputFile>& files, int level);
+
 // Writes to a temporary file beside `archive` and renames it at the end, so
 // that nothing half-written is ever left under that name; the result may be
 // run. Each input is read once, and its packed data and CRC come from the
