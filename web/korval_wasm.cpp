@@ -91,6 +91,16 @@ Inputs scan(bool dos, bool leaveOut) {
     return in;
 }
 
+// Why no archive of `files` behind `stub` can be made at `level`, or "".
+std::string refusal(const std::vector<pack::InputFile>& files, const char* stub, int level) {
+    try {
+        pack::checkArchiveFits(pack::MappedFile(stub).size(), files, level);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
 } // namespace
 
 extern "C" {
@@ -129,19 +139,14 @@ EMSCRIPTEN_KEEPALIVE const char* korvalOpen(const char* path) {
         unpacked += f.unpackedSize;
         std::string out;
         std::string refused = outputProblem(places[i].dirName, places[i].fileName, out);
-        json.open('{').key("path").str(pack::printableName(f.path)).key("method").num(f.method);
+        json.open('{').key("path").str(pack::printableName(f.path));
         json.key("methodName").str(cli::methodName(f.method));
         json.key("packed").num(double(data)).key("unpacked").num(f.unpackedSize);
-        json.key("packedText").str(cli::grouped(data));
-        json.key("unpackedText").str(cli::grouped(f.unpackedSize));
         json.key("ratio").str(cli::percent(data, f.unpackedSize));
         json.key("output").str(out).key("refused").str(refused).close('}');
     }
     json.close(']');
-    json.key("packedText")
-        .str(cli::grouped(packed))
-        .key("unpackedText")
-        .str(cli::grouped(unpacked));
+    json.key("packed").num(double(packed)).key("unpacked").num(double(unpacked));
     json.key("ratio").str(cli::percent(packed, unpacked));
     return json.close('}').done();
 }
@@ -169,15 +174,25 @@ EMSCRIPTEN_KEEPALIVE const char* korvalSelect(const char* spec, int recurse) {
     return json.close(']').done();
 }
 
-// Tests file `index`: "" when it is good, else what failed.
-EMSCRIPTEN_KEEPALIVE const char* korvalTest(int index) {
+// Tests the files from `first` up to `end`, in archive order: answers the
+// bytes they hold and those that fail, each as [index, what failed]. One call
+// for many files: a call per file cost more than testing a small one.
+EMSCRIPTEN_KEEPALIVE const char* korvalTestRange(int first, int end) {
     if (!archive) return failure("no archive is open");
-    const pack::ArchivedFile& f = archive->files().at(size_t(index));
-    return json.open('{')
-        .key("problem")
-        .str(pack::fileProblem(*archive, f, *buffers))
-        .close('}')
-        .done();
+    const std::vector<pack::ArchivedFile>& files = archive->files();
+    uint64_t bytes = 0;
+    json.open('{').key("failed").open('[');
+    try {
+        for (size_t i = size_t(first); i < size_t(end) && i < files.size(); i++) {
+            std::string problem = pack::fileProblem(*archive, files[i], *buffers);
+            if (!problem.empty()) json.open('[').num(double(i)).item().str(problem).close(']');
+            bytes += files[i].unpackedSize;
+        }
+    } catch (const std::exception& e) {
+        json.done();
+        return failure(e.what());
+    }
+    return json.close(']').key("bytes").num(double(bytes)).close('}').done();
 }
 
 // Hands file `index`'s bytes to the worker piece by piece, and answers
@@ -201,9 +216,11 @@ EMSCRIPTEN_KEEPALIVE const char* korvalExtract(int index) {
 EMSCRIPTEN_KEEPALIVE void korvalClearInputs() { inputPaths.clear(); }
 EMSCRIPTEN_KEEPALIVE void korvalAddInput(const char* path) { inputPaths.push_back(path); }
 
-// The files korval a would store from the inputs, and the names it would
-// refuse, with the reasons.
-EMSCRIPTEN_KEEPALIVE const char* korvalScan(int dos) {
+// The files korval a would store from the inputs behind `stub` at `level`,
+// the names it would refuse, with the reasons, and why it would refuse the
+// whole archive before packing (`refused`; `refusedLeftOut` with those
+// names left out).
+EMSCRIPTEN_KEEPALIVE const char* korvalScan(int dos, const char* stub, int level) {
     Inputs in = scan(dos != 0, false);
     json.open('{').key("files").open('[');
     uint64_t total = 0;
@@ -216,7 +233,9 @@ EMSCRIPTEN_KEEPALIVE const char* korvalScan(int dos) {
     for (const std::string& p : in.problems) json.item().str(p);
     json.close(']').key("leftOut").open('[');
     for (const std::string& p : in.leftOut) json.item().str(p);
-    return json.close(']').close('}').done();
+    json.close(']').key("refused").str(refusal(in.files, stub, level));
+    json.key("refusedLeftOut").str(refusal(pack::withoutUnstorable(in.files), stub, level));
+    return json.close('}').done();
 }
 
 // Why `name` cannot be a DOS self-extracting file's name, or "".
@@ -246,15 +265,15 @@ EMSCRIPTEN_KEEPALIVE const char* korvalMake(const char* out, const char* stub, i
             cli::JsonWriter line;
             uint64_t data =
                 entry - (method == 2 ? pack::method2HeaderSize : pack::storedHeaderSize);
-            line.open('{').key("path").str(f.dirName + f.name).key("unpackedText");
-            line.str(cli::grouped(f.size)).key("packedText").str(cli::grouped(data));
+            line.open('{').key("path").str(f.dirName + f.name).key("unpacked").num(double(f.size));
+            line.key("packed").num(double(data));
             line.key("methodName").str(cli::methodName(method)).close('}');
             postFileDone(line.done());
         };
         pack::PackSummary s = pack::writeArchive(out, stubBytes, in.files, po);
         json.open('{').key("files").num(double(in.files.size()));
-        json.key("unpackedText").str(cli::grouped(s.unpacked));
-        json.key("archiveText").str(cli::grouped(s.archive)).key("size").num(double(s.archive));
+        json.key("unpacked").num(double(s.unpacked));
+        json.key("size").num(double(s.archive));
         return json.close('}').done();
     } catch (const std::exception& e) {
         return failure(e.what());

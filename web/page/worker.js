@@ -2,7 +2,10 @@
 // chosen files are mounted below /in, the opened archive at /arc, without
 // copying; an archive is made in /out and handed out as a Blob.
 // Messages: {id, op, ...} in; {id, result} or {id, error} out, and before
-// the answer any number of {id, event, ...} for progress.
+// the answer any number of {id, event, ...} for progress. The page stops a
+// request by ending the worker, except one that writes into a folder: that
+// one {cancel: true} stops after the file under way, answering {id,
+// cancelled}.
 
 let korval = null;
 let current = 0; // the id of the request being worked on
@@ -10,14 +13,14 @@ let current = 0; // the id of the request being worked on
 const ready = createKorval({ print: () => {}, printErr: (t) => console.warn(t) }).then((m) => {
   korval = m;
   m.FS.mkdir('/stubs');
-  for (const [name, file] of [['linux', 'molv'], ['dos', 'MOLV.EXE']]) {
-    const text = atob(embeddedStubs[name]);
+  for (const [file, base64] of Object.entries(embeddedExtractors)) {
+    const text = atob(base64);
     const bytes = new Uint8Array(text.length);
     for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
     m.FS.writeFile('/stubs/' + file, bytes);
   }
   for (const dir of ['/in', '/big', '/arc', '/out']) m.FS.mkdir(dir);
-  m.onProgress = (done) => post('progress', { done });
+  m.onProgress = (done) => progress.report(done);
   m.onFileDone = (json) => post('fileDone', { file: JSON.parse(json) });
   m.onPiece = () => {};
   self.postMessage({ ready: true });
@@ -26,6 +29,23 @@ const ready = createKorval({ print: () => {}, printErr: (t) => console.warn(t) }
 function post(event, fields) {
   self.postMessage({ id: current, event, ...fields });
 }
+
+// Progress in bytes, with the results gathered since the last report, at
+// most ten times a second: a message per file would cost more than the
+// work on small files.
+// `through` counts the files done, where that is of use.
+const progress = {
+  last: 0,
+  results: [],
+  through: 0,
+  report(done, force = false) {
+    const now = performance.now();
+    if (!force && now - this.last < 100) return;
+    this.last = now;
+    post('progress', { done, results: this.results, through: this.through });
+    this.results = [];
+  },
+};
 
 function call(name, types, args) {
   return JSON.parse(korval.ccall(name, 'string', types, args));
@@ -67,39 +87,78 @@ const bytesOf = (s) => Uint8Array.from(s, (c) => c.charCodeAt(0));
 // So are the chosen files' names, which are UTF-8.
 const textOf = (s) => new TextDecoder().decode(bytesOf(s));
 
-// Decodes file `index` into a Blob, gathering the pieces into Blobs as they
-// come so that little of the file stays in this script's memory.
-function extractOne(index) {
+// Decodes file `index` into a Blob. The pieces gather in one buffer, used
+// again for every file, and go to the browser's blob storage each time it
+// fills, so that this script makes no garbage of the file's bytes. `done`
+// counts the bytes of the files before it.
+const staging = new Uint8Array(8 << 20);
+function extractOne(index, done) {
   const blobs = [];
-  let pieces = [], pending = 0, crc = 0;
+  let filled = 0, crc = 0, size = 0;
   korval.onPiece = (view) => {
-    const copy = view.slice();
-    crc = crc32(crc, copy);
-    pieces.push(copy);
-    pending += copy.length;
-    if (pending >= 16 << 20) {
-      blobs.push(new Blob(pieces));
-      pieces = [];
-      pending = 0;
+    crc = crc32(crc, view);
+    size += view.length;
+    for (let at = 0; at < view.length;) {
+      const n = Math.min(view.length - at, staging.length - filled);
+      staging.set(view.subarray(at, at + n), filled);
+      filled += n;
+      at += n;
+      if (filled === staging.length) {
+        blobs.push(new Blob([staging]));
+        filled = 0;
+      }
     }
+    progress.report(done + size);
   };
   const r = call('korvalExtract', ['number'], [index]);
   korval.onPiece = () => {};
   if (r.problem) return { problem: r.problem };
-  return { blob: new Blob([...blobs, ...pieces]), crc };
+  if (filled) blobs.push(new Blob([staging.subarray(0, filled)]));
+  return { blob: new Blob(blobs), crc };
 }
 
-async function writeInto(root, path, blob) {
-  const parts = path.split('/');
+// The folder below `root` that holds `path`, or null when some part of the
+// way is missing and `create` is not set.
+async function folderOf(root, path, create) {
   let dir = root;
-  for (const p of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(p, { create: true });
-  const file = await dir.getFileHandle(parts[parts.length - 1], { create: true });
-  const out = await file.createWritable();
+  for (const p of path.split('/').slice(0, -1)) {
+    try {
+      dir = await dir.getDirectoryHandle(p, { create });
+    } catch (e) {
+      if (!create && e.name === 'NotFoundError') return null;
+      throw e;
+    }
+  }
+  return dir;
+}
+
+const leafOf = (path) => path.slice(path.lastIndexOf('/') + 1);
+
+let cancelAsked = false;
+class Cancel extends Error {
+  constructor(written = 0) {
+    super('cancelled');
+    this.written = written;
+  }
+}
+
+// The file is written whole or not at all: the browser keeps what is
+// written aside until the close, and drops it when the writer is aborted;
+// a file that was not there before goes again.
+async function writeInto(root, path, blob) {
+  const dir = await folderOf(root, path, true);
+  const leaf = leafOf(path);
+  const existed = await dir.getFileHandle(leaf).then(() => true, () => false);
+  const file = await dir.getFileHandle(leaf, { create: true });
+  let out = null;
   try {
+    out = await file.createWritable();
     await out.write(blob);
+    if (cancelAsked) throw new Cancel();
     await out.close();
   } catch (e) {
-    await out.abort();
+    if (out) await out.abort().catch(() => {});
+    if (!existed) await dir.removeEntry(leaf).catch(() => {});
     throw e;
   }
 }
@@ -120,37 +179,76 @@ const ops = {
     return { indices: [...chosen] };
   },
 
-  test({ indices }) {
-    let failed = 0;
-    for (const index of indices) {
-      const r = call('korvalTest', ['number'], [index]);
-      if (r.problem) failed++;
-      post('tested', { index, problem: r.problem });
+  // Every file, in archive order, some at a time so that progress is told.
+  test({ count }) {
+    let failed = 0, done = 0;
+    for (let first = 0; first < count; first += 256) {
+      const r = call('korvalTestRange', ['number', 'number'], [first, first + 256]);
+      if (r.error) throw new Error(r.error);
+      failed += r.failed.length;
+      done += r.bytes;
+      progress.results.push(...r.failed);
+      progress.through = Math.min(first + 256, count);
+      progress.report(done);
     }
+    progress.report(done, true);
     return { failed };
   },
 
-  // To a ZIP file, to one plain file, or into a folder the user picked.
-  async extract({ files, mode, folder }) {
+  // The outputs of `outputs` that exist in the folder already.
+  async existing({ folder, outputs }) {
+    const found = [];
+    for (const path of outputs) {
+      const dir = await folderOf(folder, path, false);
+      if (!dir) continue;
+      try {
+        await dir.getFileHandle(leafOf(path));
+        found.push(path);
+      } catch (e) {
+        // Missing, or no file: writing it will tell which.
+      }
+    }
+    return { found };
+  },
+
+  // To a ZIP file, to one plain file, or into a folder the user picked,
+  // leaving out the outputs in `skip`. `files`: {index, output, size} each.
+  async extract({ files, mode, folder, skip = [] }) {
     const zip = mode === 'zip' ? new ZipWriter() : null;
+    const passed = new Set(skip);
     const failures = [];
-    let single = null, written = 0;
-    for (const { index, output } of files) {
-      const r = extractOne(index);
-      if (!r.problem) {
-        try {
-          if (zip) zip.add(bytesOf(output), r.blob, r.crc);
-          else if (folder) await writeInto(folder, output, r.blob);
-          else single = r.blob;
-          written++;
-        } catch (e) {
-          r.problem = e.message || String(e);
+    let single = null, written = 0, skipped = 0, done = 0;
+    for (const { index, output, size } of files) {
+      if (cancelAsked) throw new Cancel(written);
+      let problem = '';
+      if (passed.has(output)) {
+        skipped++;
+      } else {
+        const r = extractOne(index, done);
+        problem = r.problem || '';
+        if (!problem) {
+          try {
+            if (zip) {
+              await zip.add(bytesOf(output), r.blob, r.crc);
+            } else if (folder) {
+              await writeInto(folder, output, r.blob);
+            } else {
+              single = r.blob;
+            }
+            written++;
+          } catch (e) {
+            if (e instanceof Cancel) throw new Cancel(written);
+            problem = e.message || String(e);
+          }
         }
       }
-      post('extracted', { index, problem: r.problem || '' });
-      if (r.problem) failures.push({ index, problem: r.problem });
+      done += size;
+      progress.results.push([index, problem]);
+      progress.report(done);
+      if (problem) failures.push({ index, problem });
     }
-    return { failures, written, blob: zip ? zip.finish() : single };
+    progress.report(done, true);
+    return { failures, written, skipped, blob: zip ? await zip.finish() : single };
   },
 
   // The paths korval a would be given: each a file, or a folder with files
@@ -177,6 +275,8 @@ const ops = {
           big.push({ at, file });
         }
       }
+      // A folder with no files is still a folder.
+      if (!item.file) makeParents(`/in/${k}/${item.name}/.`);
     });
     remount('/big', big.map(({ file }, i) => ({ name: String(i), data: file })));
     big.forEach(({ at }, i) => FS.symlink(`/big/${i}`, at));
@@ -192,9 +292,11 @@ const ops = {
     return {};
   },
 
-  scan({ dos }) {
-    const r = call('korvalScan', ['number'], [dos ? 1 : 0]);
+  scan({ dos, stub, level }) {
+    const r = call('korvalScan', ['number', 'string', 'number'], [dos ? 1 : 0, '/stubs/' + stub, level]);
     r.problems = r.problems.map(textOf);
+    r.refused = textOf(r.refused);
+    r.refusedLeftOut = textOf(r.refusedLeftOut);
     return r;
   },
 
@@ -202,10 +304,10 @@ const ops = {
     return call('korvalDosNameProblem', ['string'], [name]);
   },
 
-  make({ name, dos, level, leaveOut }) {
+  make({ name, dos, stub, level, leaveOut }) {
     const out = '/out/' + name;
     const r = call('korvalMake', ['string', 'string', 'number', 'number', 'number'],
-      [out, dos ? '/stubs/MOLV.EXE' : '/stubs/molv', level, dos ? 1 : 0, leaveOut ? 1 : 0]);
+      [out, '/stubs/' + stub, level, dos ? 1 : 0, leaveOut ? 1 : 0]);
     if (r.error) return { error: textOf(r.error) };
     const node = korval.FS.lookupPath(out).node;
     r.blob = new Blob([node.contents.subarray(0, node.usedBytes)],
@@ -219,13 +321,24 @@ const ops = {
 // A module that aborted is of no further use: the page starts a new worker.
 let queue = ready.catch(() => {});
 self.onmessage = (e) => {
+  if (e.data.cancel) {
+    cancelAsked = true;
+    return;
+  }
   const { id, op, ...args } = e.data;
   queue = queue.then(async () => {
     current = id;
+    cancelAsked = false;
+    progress.last = performance.now();
+    progress.results = [];
     try {
       if (!korval) throw new WebAssembly.RuntimeError('the WebAssembly module did not start');
       self.postMessage({ id, result: await ops[op](args) });
     } catch (err) {
+      if (err instanceof Cancel) {
+        self.postMessage({ id, cancelled: true, written: err.written });
+        return;
+      }
       const fatal = err instanceof WebAssembly.RuntimeError;
       self.postMessage({ id, fatal, error: err && err.message ? err.message : String(err) });
     }

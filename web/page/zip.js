@@ -1,7 +1,8 @@
-// A ZIP file of stored entries, put together as a Blob so that the files'
-// bytes stay in the browser's blob storage, not in this script's memory.
-// Without ZIP64, a file or the whole ZIP must stay below 4 GiB and the count
-// below 65,536; past that the writer refuses.
+// A ZIP file put together as a Blob, so that the files' bytes stay in the
+// browser's blob storage, not in this script's memory. Each file is
+// deflated by the browser's own CompressionStream, and stored where that
+// does not make it smaller. Without ZIP64, a file or the whole ZIP must stay
+// below 4 GiB and the count below 65,536; past that the writer refuses.
 
 const crcTable = (() => {
   const t = new Uint32Array(256);
@@ -20,11 +21,19 @@ function crc32(crc, bytes) {
   return ~c >>> 0;
 }
 
+const stored = 0, deflate = 8;
+// Files deflated at once: enough to hide each stream's start-up on small
+// files, few enough to bound what waits in memory.
+const deflatesAtOnce = 8;
+
+function deflated(blob) {
+  return new Response(blob.stream().pipeThrough(new CompressionStream('deflate-raw'))).blob();
+}
+
 class ZipWriter {
   constructor(date = new Date()) {
-    this.parts = [];
-    this.central = [];
-    this.offset = 0;
+    this.entries = [];
+    this.running = [];
     // MS-DOS date and time; seconds in steps of two.
     this.time = (date.getHours() << 11) | (date.getMinutes() << 5) | (date.getSeconds() >> 1);
     this.date = ((Math.max(date.getFullYear(), 1980) - 1980) << 9) |
@@ -32,48 +41,70 @@ class ZipWriter {
   }
 
   // `name`: the entry's path as bytes, '/' between components.
-  add(name, data, crc) {
-    const limit = 0xFFFFFFFF;
-    if (this.central.length === 0xFFFF) throw new Error('more files than a ZIP file can hold');
-    if (data.size >= limit || this.offset + 30 + name.length + data.size >= limit)
-      throw new Error('more than 4 GiB, beyond what a ZIP file can hold');
-    const local = this.header(0x04034B50, 30, name, data.size, crc);
-    const central = this.header(0x02014B50, 46, name, data.size, crc);
-    new DataView(central.buffer).setUint32(42, this.offset, true);
-    this.parts.push(local, data);
-    this.central.push(central);
-    this.offset += local.length + data.size;
+  async add(name, data, crc) {
+    if (this.entries.length === 0xFFFF) throw new Error('more files than a ZIP file can hold');
+    if (data.size >= 0xFFFFFFFF) throw new Error('a file of 4 GiB or more, beyond what a ZIP file can hold');
+    const entry = { name, data, size: data.size, crc, packed: null };
+    this.entries.push(entry);
+    // Of the two, only the smaller is kept.
+    const work = data.size === 0 ? Promise.resolve() : deflated(data).then((p) => {
+      if (p.size < data.size) {
+        entry.packed = p;
+        entry.data = null;
+      }
+    });
+    this.running.push(work);
+    if (this.running.length >= deflatesAtOnce) await this.running.shift();
   }
 
-  finish() {
+  async finish() {
+    await Promise.all(this.running);
+    this.running = [];
+    const parts = [], central = [];
+    let offset = 0;
+    for (const e of this.entries) {
+      const body = e.packed || e.data;
+      const method = e.packed ? deflate : stored;
+      if (offset + 30 + e.name.length + body.size >= 0xFFFFFFFF)
+        throw new Error('more than 4 GiB, beyond what a ZIP file can hold');
+      const local = this.header(0x04034B50, 30, e, method, body.size);
+      const c = this.header(0x02014B50, 46, e, method, body.size);
+      new DataView(c.buffer).setUint32(42, offset, true);
+      parts.push(local, body);
+      central.push(c);
+      offset += local.length + body.size;
+    }
     let size = 0;
-    for (const c of this.central) size += c.length;
+    for (const c of central) size += c.length;
+    if (offset + size + 22 > 0xFFFFFFFF) throw new Error('more than 4 GiB, beyond what a ZIP file can hold');
     const end = new Uint8Array(22);
     const v = new DataView(end.buffer);
     v.setUint32(0, 0x06054B50, true);
-    v.setUint16(8, this.central.length, true);
-    v.setUint16(10, this.central.length, true);
+    v.setUint16(8, central.length, true);
+    v.setUint16(10, central.length, true);
     v.setUint32(12, size, true);
-    v.setUint32(16, this.offset, true);
-    return new Blob([...this.parts, ...this.central, end], { type: 'application/zip' });
+    v.setUint32(16, offset, true);
+    return new Blob([...parts, ...central, end], { type: 'application/zip' });
   }
 
-  // A local header (30 bytes) or a central one (46), stored, no flags.
-  header(signature, fixed, name, size, crc) {
-    const h = new Uint8Array(fixed + name.length);
+  // A local header (30 bytes) or a central one (46), no flags.
+  header(signature, fixed, entry, method, packedSize) {
+    const h = new Uint8Array(fixed + entry.name.length);
     const v = new DataView(h.buffer);
+    // Version 1.0 stores; deflating needs 2.0.
+    const version = method === deflate ? 20 : 10;
     v.setUint32(0, signature, true);
     let at = 4;
-    if (fixed === 46) { v.setUint16(at, 10, true); at += 2; } // made by: MS-DOS, 1.0
-    v.setUint16(at, 10, true); // needed to extract: 1.0
-    v.setUint16(at + 4, 0, true); // stored
+    if (fixed === 46) { v.setUint16(at, version, true); at += 2; } // made by: MS-DOS
+    v.setUint16(at, version, true); // needed to extract
+    v.setUint16(at + 4, method, true);
     v.setUint16(at + 6, this.time, true);
     v.setUint16(at + 8, this.date, true);
-    v.setUint32(at + 10, crc, true);
-    v.setUint32(at + 14, size, true);
-    v.setUint32(at + 18, size, true);
-    v.setUint16(at + 22, name.length, true);
-    h.set(name, fixed);
+    v.setUint32(at + 10, entry.crc, true);
+    v.setUint32(at + 14, packedSize, true);
+    v.setUint32(at + 18, entry.size, true);
+    v.setUint16(at + 22, entry.name.length, true);
+    h.set(entry.name, fixed);
     return h;
   }
 }

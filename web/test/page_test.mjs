@@ -45,6 +45,7 @@ if (!chromium) skip('Chromium not found in PATH');
 if (!executable(chromium)) skip(`Chromium ${chromium} cannot be run`);
 
 const korval = join(env.KORVAL_BIN, 'korval');
+const axeSource = readFileSync(new URL('../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
 const work = env.KORVAL_WORK;
 const shots = env.KORVAL_SHOTS;
 rmSync(work, { recursive: true, force: true });
@@ -125,18 +126,30 @@ function makeTree(dir, extra = {}) {
   return dir;
 }
 
-// korval l's rows and totals, from its listing for scripts.
+// korval l's rows and totals, from its listing for scripts: sizes in exact
+// bytes, as the page gives them in each size's title.
 function korvalListing(archive) {
   const listing = JSON.parse(korvalOk(['l', '--json', archive]).out);
-  const grouped = (n) => n.toLocaleString('en-US');
+  const bytes = (n) => `${n.toLocaleString('en-US')} ${n === 1 ? 'byte' : 'bytes'}`;
   const ratio = (part, whole) => (whole === 0 ? '-' : `${((100 * part) / whole).toFixed(1)}%`);
   const rows = listing.files.map((f) => ({
-    path: f.path, packed: grouped(f.packedSize), unpacked: grouped(f.unpackedSize),
+    path: f.path, size: bytes(f.unpackedSize), packed: bytes(f.packedSize),
     ratio: ratio(f.packedSize, f.unpackedSize), method: f.method,
   }));
   const t = listing.totals;
-  return { rows, totals: { count: t.files, packed: grouped(t.packedSize), unpacked: grouped(t.unpackedSize),
+  return { rows, totals: { count: t.files, size: bytes(t.unpackedSize), packed: bytes(t.packedSize),
     ratio: ratio(t.packedSize, t.unpackedSize) } };
+}
+
+// The median time of `korval ARGS`, as a whole process, in milliseconds.
+function korvalTime(args, runs = 9) {
+  const times = [];
+  for (let i = 0; i < runs; i++) {
+    const start = performance.now();
+    korvalOk(args);
+    times.push(performance.now() - start);
+  }
+  return times.sort((a, b) => a - b)[runs >> 1];
 }
 
 // ---- The browser ----------------------------------------------------------
@@ -247,19 +260,21 @@ class Ui {
     await this.idle();
   }
 
+  // The rows drawn: sizes as shown and, in their titles, in bytes.
   rows() {
-    return this.page.$$eval('#listing tbody tr', (trs) => trs.map((tr) => ({
+    return this.page.$$eval('#rows tr[data-index]', (trs) => trs.map((tr) => ({
       path: tr.querySelector('.path').textContent,
-      packed: tr.cells[1].textContent,
-      unpacked: tr.cells[2].textContent,
+      size: tr.cells[1].title,
+      packed: tr.cells[2].title,
       ratio: tr.cells[3].textContent,
       method: tr.cells[4].textContent,
       mark: tr.querySelector('.mark')?.textContent ?? '',
+      ticked: tr.querySelector('input.pick').checked,
     })));
   }
 
   totals() {
-    return this.page.$$eval('#listing tfoot td', (tds) => tds.map((td) => td.textContent));
+    return this.page.$$eval('#listing tfoot td', (tds) => tds.map((td) => td.title || td.textContent));
   }
 
   async filter(text, recurse = false) {
@@ -285,6 +300,14 @@ class Ui {
     throw new Error(`no download of ${name}`);
   }
 
+  // Ticks or unticks the row of `path`.
+  async tick(path, on) {
+    await this.page.$$eval('#rows tr[data-index]', (trs, p, v) => {
+      const box = trs.find((tr) => tr.querySelector('.path').textContent === p).querySelector('input.pick');
+      if (box.checked !== v) box.click();
+    }, path, on);
+  }
+
   async check(selector, on) {
     await this.page.$eval(selector, (e, v) => {
       if (e.checked !== v) e.click();
@@ -295,6 +318,83 @@ class Ui {
     await this.page.select(selector, value);
     await this.idle();
   }
+
+  // Drops files and folders on the element as the system would, through
+  // Chromium's own drag and drop.
+  async drop(selector, paths) {
+    const target = await this.page.$(selector);
+    await target.evaluate((e) => e.scrollIntoView({ block: 'center' }));
+    const box = await target.boundingBox();
+    const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    const data = { items: [], files: paths, dragOperationsMask: 1 };
+    const cdp = await this.page.createCDPSession();
+    for (const type of ['dragEnter', 'dragOver', 'drop']) await cdp.send('Input.dispatchDragEvent', { type, ...at, data });
+    await cdp.detach();
+  }
+
+  // What has the focus: its id, or its name.
+  focused() {
+    return this.page.evaluate(() => {
+      const e = document.activeElement;
+      if (!e || e === document.body) return 'body';
+      return e.id ? `#${e.id}` : e.getAttribute('aria-label') || e.textContent.trim();
+    });
+  }
+
+  // No violation that axe-core finds, in the page as it stands.
+  async accessible(what) {
+    await this.page.evaluate(axeSource);
+    const found = await this.page.evaluate(async () => (await axe.run(document)).violations
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+    assert.deepEqual(found, [], `axe-core, ${what}`);
+  }
+
+  // Milliseconds from `start` (run in the page) until `done` holds in the
+  // page: measured there, without the round trips to this script.
+  async timeInPage(start, done) {
+    return this.page.evaluate((startText, doneText) => new Promise((ok) => {
+      const started = performance.now();
+      const check = new Function(`return (${doneText})()`);
+      const seen = () => {
+        if (!check()) return false;
+        observer.disconnect();
+        ok(performance.now() - started);
+        return true;
+      };
+      const observer = new MutationObserver(seen);
+      observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+      new Function(`return (${startText})()`)();
+      seen();
+    }), start.toString(), done.toString());
+  }
+
+  // The longest the page's thread was taken, in milliseconds, while `work`
+  // ran.
+  async longestTask(work) {
+    await this.page.evaluate(() => {
+      window.longest = 0;
+      window.taskWatch = new PerformanceObserver((l) => {
+        for (const e of l.getEntries()) window.longest = Math.max(window.longest, e.duration);
+      });
+      window.taskWatch.observe({ type: 'longtask' });
+    });
+    await work();
+    await this.page.evaluate(() => new Promise((ok) => setTimeout(ok, 200)));
+    return this.page.evaluate(() => {
+      window.taskWatch.disconnect();
+      return window.longest;
+    });
+  }
+}
+
+const setName = (ui, name) =>
+  ui.page.$eval('#archive-name', (e, n) => { e.value = n; e.dispatchEvent(new Event('input')); }, name);
+
+// A ZIP file's entries as unzip lists them: name -> method.
+function zipMethods(path) {
+  const lines = run('unzip', ['-v', path]).out.split('\n');
+  return Object.fromEntries(lines.filter((l) => /^\s*\d+\s+(Defl:|Stored)/.test(l))
+    .map((l) => l.trim().split(/\s+/)).map((w) => [w[w.length - 1], w[1]]));
 }
 
 // ---- The cases ------------------------------------------------------------
@@ -308,18 +408,24 @@ const cases = {
   async listing() {
     const expected = korvalListing(archive);
     await withPage('listing', async (ui) => {
-      assert.match(await ui.open(archive), /8 files behind the Linux extractor/);
+      assert.match(await ui.open(archive), /^tree\.sfx holds 8 files \(1\.6 MB\) and runs on Linux x86-64\.$/);
       const rows = await ui.rows();
-      assert.deepEqual(rows.map(({ mark, ...r }) => r), expected.rows);
+      assert.deepEqual(rows.map(({ mark, ticked, ...r }) => r), expected.rows);
       const t = expected.totals;
-      assert.deepEqual(await ui.totals(), [`${t.count} files`, t.packed, t.unpacked, t.ratio, '']);
-      await ui.shot('listing');
+      assert.deepEqual(await ui.totals(), [`${t.count} files`, t.size, t.packed, t.ratio, '']);
+
+      // Sizes in plain words, in powers of 1,000.
+      for (const [bytes, text] of [[0, '0 bytes'], [1, '1 byte'], [999, '999 bytes'], [1000, '1.0 KB'],
+        [1449, '1.4 KB'], [9949, '9.9 KB'], [9950, '10 KB'], [999499, '999 KB'], [999500, '1.0 MB'],
+        [13240293, '13 MB'], [4294967295, '4.3 GB']])
+        assert.equal(await ui.page.evaluate((n) => sizeText(n), bytes), text, String(bytes));
+      assert.equal(await ui.page.$$eval('#rows tr', (trs) => trs.find((tr) => tr.querySelector('.path')?.textContent === 'DOCS\\BIG.TXT').cells[1].textContent), '1.5 MB');
 
       // The names assistive tools announce, as the controls are found by.
       // Chromium's search by name passes over file inputs: those are read
       // from their own nodes.
-      for (const [role, names] of [['columnheader', ['Name', 'Packed', 'Unpacked', 'Ratio', 'Method']],
-        ['button', ['Test', 'Extract all', 'Extract to folder', 'Make archive']], ['combobox', ['Extractor', 'Level']]])
+      for (const [role, names] of [['columnheader', ['Name', 'Size', 'Packed', 'Ratio', 'Method']],
+        ['button', ['Test', 'Extract all', 'Make archive']], ['combobox', ['Runs on', 'Packing', 'Save to']]])
         for (const n of names) assert.ok(await ui.page.$(`aria/${n}[role="${role}"]`), `${role} ${n}`);
       for (const [id, n] of [['open-input', 'Open archive'], ['add-files', 'Add files'], ['add-folder', 'Add folder']]) {
         const node = await ui.page.accessibility.snapshot({ root: await ui.page.$(`#${id}`) });
@@ -329,7 +435,7 @@ const cases = {
       const byPath = [...expected.rows].map((r) => r.path).sort();
       await ui.click('th[data-key=path] button');
       assert.deepEqual((await ui.rows()).map((r) => r.path), byPath);
-      const num = (s) => Number(s.replace(/,/g, ''));
+      const num = (s) => Number(s.replace(/[^0-9]/g, ''));
       await ui.click('th[data-key=packed] button');
       await ui.click('th[data-key=packed] button');
       const packed = (await ui.rows()).map((r) => num(r.packed));
@@ -350,24 +456,16 @@ const cases = {
         await ui.filter(specs.join(' '), recurse);
         const shown = (await ui.rows()).map((r) => r.path.replace(/\\/g, '/')).sort();
         assert.deepEqual(shown, written, `filter ${words.join(' ')}`);
+        assert.equal(await ui.text('#filter-count'), `${written.length} ${written.length === 1 ? 'file matches' : 'files match'}`);
       }
       await ui.shot('filtered');
 
-      // By keyboard alone: from the filter to Test, which runs on Enter.
-      await ui.filter('');
-      await ui.page.focus('#filter');
-      await ui.page.keyboard.press('Tab');
-      await ui.page.keyboard.press('Tab');
-      assert.equal(await ui.page.evaluate(() => document.activeElement.textContent), 'Test');
-      await ui.page.keyboard.press('Enter');
-      await ui.page.waitForSelector('.mark.ok');
-      await ui.idle();
-      assert.deepEqual((await ui.rows()).map((r) => r.mark), Array(8).fill('OK'));
-
-      // A phone's screen: no sideways scrolling.
-      await ui.page.setViewport({ width: 390, height: 844 });
-      assert.equal(await ui.page.evaluate(() => document.documentElement.scrollWidth <= 390), true);
-      await ui.shot('phone');
+      // The next archive starts afresh: no filter, no subfolders, no sort.
+      await ui.filter('*.TXT', true);
+      await ui.open(archive);
+      assert.deepEqual(await ui.page.evaluate(() => [document.querySelector('#filter').value,
+        document.querySelector('#filter-recurse').checked, document.querySelectorAll('[aria-sort=none]').length]), ['', false, 5]);
+      assert.deepEqual((await ui.rows()).map((r) => r.path), expected.rows.map((r) => r.path));
     });
   },
 
@@ -399,25 +497,48 @@ const cases = {
     });
   },
 
-  // Extract all as ZIP gives the tree back; so do a selection and one file.
+  // Extract all gives the whole tree back as a deflated ZIP, whatever the
+  // filter shows; ticks survive the filter; one file comes as it is.
   async zip() {
     await withPage('zip', async (ui) => {
       await ui.open(archive);
-      const zip = await ui.download('tree.zip', () => ui.click('#extract-all'));
+      await ui.filter('*.TXT');
+      assert.equal(await ui.text('#extract-shown'), 'Extract shown (1)');
       const zipPath = join(work, 'all.zip');
-      writeFileSync(zipPath, zip);
+      writeFileSync(zipPath, await ui.download('tree.zip', () => ui.click('#extract-all')));
       assert.equal(run('unzip', ['-tq', zipPath]).code, 0, 'unzip -t');
       execFileSync('unzip', ['-q', zipPath, '-d', join(work, 'unzipped')]);
       assertSameTree(treeOf(join(work, 'unzipped')), upcased(treeOf(source)), 'Extract all');
+      // Deflated where that shrinks the file, stored where it does not.
+      const methods = zipMethods(zipPath);
+      assert.equal(methods['DOCS/BIG.TXT'], 'Defl:N');
+      assert.equal(methods['DOCS/NOISE.BIN'], 'Stored');
+      assert.equal(methods['EMPTY.DAT'], 'Stored');
+      assert.ok(statSync(zipPath).size < 0.5 * statSync(archive).size, 'the ZIP is deflated');
       await ui.shot('extracted');
+      writeFileSync(zipPath, await ui.download('tree.zip', () => ui.click('#extract-shown')));
+      assert.deepEqual(run('unzip', ['-Z1', zipPath]).out.trim().split('\n'), ['README.TXT']);
 
-      await ui.check('tr:nth-child(1) input.pick', true);
-      await ui.check('tr:nth-child(3) input.pick', true);
-      const picked = (await ui.rows()).filter((_, i) => i === 0 || i === 2).map((r) => r.path);
-      const some = await ui.download('tree.zip', () => ui.click('#extract-selected'));
-      writeFileSync(zipPath, some);
-      const listed = run('unzip', ['-Z1', zipPath]).out.trim().split('\n');
-      assert.deepEqual(listed, picked.map((p) => p.replace(/\\/g, '/')));
+      // Ticks stay on rows the filter hides, and the box over the rows
+      // tells of those shown.
+      await ui.filter('');
+      await ui.tick('README.TXT', true);
+      await ui.tick('DOCS\\MANUAL.TXT', true);
+      const all = () => ui.page.$eval('#select-all', (e) => [e.checked, e.indeterminate]);
+      assert.deepEqual(await all(), [false, true]);
+      await ui.filter('*.TXT');
+      assert.deepEqual((await ui.rows()).map((r) => r.ticked), [true]);
+      assert.deepEqual(await all(), [true, false]);
+      await ui.filter('');
+      assert.deepEqual((await ui.rows()).filter((r) => r.ticked).map((r) => r.path), ['README.TXT', 'DOCS\\MANUAL.TXT']);
+      assert.equal(await ui.text('#extract-ticked'), 'Extract ticked (2)');
+      const picked = (await ui.rows()).filter((r) => r.ticked).map((r) => r.path);
+      writeFileSync(zipPath, await ui.download('tree.zip', () => ui.click('#extract-ticked')));
+      assert.deepEqual(run('unzip', ['-Z1', zipPath]).out.trim().split('\n'), picked.map((p) => p.replace(/\\/g, '/')));
+      await ui.check('#select-all', true);
+      assert.deepEqual((await ui.rows()).map((r) => r.ticked), Array(8).fill(true));
+      await ui.check('#select-all', false);
+      assert.equal(await ui.text('#extract-ticked'), 'Extract ticked (0)');
 
       const one = await ui.download('MANUAL.TXT', () => ui.click('button[aria-label="Save DOCS\\\\MANUAL.TXT"]'));
       assert.ok(one.equals(readFileSync(join(source, 'docs/manual.txt'))));
@@ -426,6 +547,7 @@ const cases = {
 
   // Served by a plain web server, the page writes the tree into a folder;
   // the browser's own private folder stands in for the one a user picks.
+  // Over files that are there, it asks once.
   async folder() {
     const server = createServer((req, res) => {
       res.writeHead(200, { 'Content-Type': 'text/html' });
@@ -433,27 +555,94 @@ const cases = {
     });
     await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
     const url = `http://127.0.0.1:${server.address().port}/korval.html`;
+    const writtenTree = async (ui) => new Map((await ui.page.evaluate(async () => {
+      const files = [];
+      const walk = async (dir, prefix) => {
+        for await (const [name, handle] of dir.entries()) {
+          if (handle.kind === 'directory') await walk(handle, `${prefix}${name}/`);
+          else files.push([prefix + name, [...new Uint8Array(await (await handle.getFile()).arrayBuffer())]]);
+        }
+      };
+      await walk(await navigator.storage.getDirectory(), '');
+      return files;
+    })).map(([p, b]) => [p, Buffer.from(b)]));
+    const answer = async (ui, button) => {
+      await ui.page.waitForSelector('#overwrite[open]');
+      await ui.page.click(`#overwrite button[value=${button}]`);
+      await ui.idle();
+    };
     try {
       await withPage('folder', async (ui) => {
         await ui.open(archive);
+        const summary = await ui.text('#open-status');
+        // A cancelled picker says nothing.
+        await ui.page.evaluate(() => {
+          window.showDirectoryPicker = () => Promise.reject(new DOMException('The user aborted a request.', 'AbortError'));
+        });
+        await ui.choose('#save-to', 'folder');
+        await ui.click('#extract-all');
+        assert.equal(await ui.text('#open-status'), summary);
+        assert.equal(await ui.page.$eval('#open-status', (e) => e.classList.contains('error')), false);
+
         await ui.page.evaluate(() => {
           window.showDirectoryPicker = () => navigator.storage.getDirectory();
         });
-        await ui.click('#extract-folder');
+        await ui.click('#extract-all');
         assert.match(await ui.text('#open-status'), /^8 files written into the folder/);
-        const written = await ui.page.evaluate(async () => {
-          const files = {};
-          const walk = async (dir, prefix) => {
-            for await (const [name, handle] of dir.entries()) {
-              if (handle.kind === 'directory') await walk(handle, `${prefix}${name}/`);
-              else files[prefix + name] = [...new Uint8Array(await (await handle.getFile()).arrayBuffer())];
-            }
-          };
-          await walk(await navigator.storage.getDirectory(), '');
-          return files;
+        const expected = upcased(treeOf(source));
+        assertSameTree(await writtenTree(ui), expected, 'Extract to folder');
+
+        // Again over what is there: skipped, the changed file is kept;
+        // replaced, it is as archived.
+        await ui.page.evaluate(async () => {
+          const root = await navigator.storage.getDirectory();
+          const w = await (await root.getFileHandle('README.TXT')).createWritable();
+          await w.write('changed');
+          await w.close();
         });
-        const tree = new Map(Object.entries(written).map(([p, b]) => [p, Buffer.from(b)]));
-        assertSameTree(tree, upcased(treeOf(source)), 'Extract to folder');
+        await ui.page.click('#extract-all');
+        await answer(ui, 'skip');
+        assert.match(await ui.text('#open-status'), /8 files were already there and kept\./);
+        assert.equal((await writtenTree(ui)).get('README.TXT').toString(), 'changed');
+        await ui.page.click('#extract-all');
+        await answer(ui, 'cancel');
+        assert.match(await ui.text('#open-status'), /^Nothing was written into the folder/);
+        await ui.page.click('#extract-all');
+        await answer(ui, 'replace');
+        assert.match(await ui.text('#open-status'), /^8 files written into the folder/);
+        assertSameTree(await writtenTree(ui), expected, 'replaced');
+        assert.equal(await ui.focused(), '#extract-all');
+
+        // Cancelled, the files written stay whole, and no other is begun.
+        const many = join(work, 'many');
+        for (let i = 0; i < 40; i++) {
+          mkdirSync(join(many, 'M'), { recursive: true });
+          writeFileSync(join(many, 'M', `F${i}.TXT`), words(2 << 20, 40 + i));
+        }
+        const manyArchive = join(work, 'many.sfx');
+        korvalOk(['a', '-q', '-1', manyArchive, many]);
+        await ui.page.evaluate(async () => {
+          const root = await navigator.storage.getDirectory();
+          for await (const [name] of root.entries()) await root.removeEntry(name, { recursive: true });
+        });
+        await ui.open(manyArchive);
+        await ui.page.click('#extract-all');
+        await ui.page.waitForSelector('#open-cancel', { visible: true });
+        await ui.page.click('#open-cancel');
+        await ui.idle();
+        const cancelled = (await ui.text('#open-status')).match(/^Cancelled: (\d+) files? (was|were) written into the folder/);
+        assert.ok(cancelled, await ui.text('#open-status'));
+        console.log(`cancelled after ${cancelled[1]} of 40 files`);
+        const kept = await writtenTree(ui);
+        assert.equal(kept.size, Number(cancelled[1]));
+        const whole = upcased(treeOf(many));
+        for (const [path, bytes] of kept) assert.ok(bytes.equals(whole.get(path)), `${path} is not whole`);
+
+        // Over HTTP the older entries API reads a dropped folder too.
+        await ui.page.evaluate(() => { delete DataTransferItem.prototype.getAsFileSystemHandle; });
+        await ui.drop('#make-drop', [source]);
+        await ui.page.waitForFunction(() => /files to store/.test(document.querySelector('#scan-status').textContent));
+        assert.match(await ui.text('#scan-status'), /^8 files to store/);
       }, url);
     } finally {
       server.close();
@@ -471,19 +660,26 @@ const cases = {
     mkdirSync(references, { recursive: true });
     await withPage('make', async (ui) => {
       await ui.upload('#add-folder', source);
-      assert.match(await ui.text('#scan-status'), /^8 files to store/);
-      for (const [extractor, level] of [['dos', '9'], ['dos', '1'], ['linux', '9'], ['linux', '1']]) {
+      assert.match(await ui.text('#scan-status'), /^8 files to store, 1\.6 MB\.$/);
+      assert.deepEqual(await ui.page.$$eval('#level option', (o) => o.map((e) => e.textContent)),
+        ['Smallest file (slowest)', 'Fastest', 'Store only, no packing']);
+      for (const [extractor, level] of [['dos', '9'], ['dos', '1'], ['linux-x86_64', '9'], ['linux-x86_64', '1']]) {
         const dos = extractor === 'dos';
         const name = dos ? `PAGE${level}.EXE` : `page${level}.sfx`;
         await ui.choose('#extractor', extractor);
         await ui.choose('#level', level);
-        await ui.page.$eval('#archive-name', (e, n) => { e.value = n; e.dispatchEvent(new Event('input')); }, name);
+        await setName(ui, name);
         await ui.idle();
         const bytes = await ui.download(name, () => ui.click('#make-button'));
         const reference = join(references, name);
         korvalOk(['a', '-q', `-${level}`, ...(dos ? ['--dos'] : []), reference, source]);
         assert.ok(bytes.equals(readFileSync(reference)), `${name} differs from korval a's`);
         writeFileSync(join(made, name), bytes, { mode: 0o755 });
+        // How to run it, and the focus on the file made.
+        const help = await ui.text('#run-help');
+        if (dos) assert.match(help, new RegExp(`MS-DOS .*${name} FOLDER`));
+        else assert.match(help, new RegExp(`chmod \\+x ${name}.*\\./${name} FOLDER`));
+        assert.equal(await ui.focused(), '#make-download');
         if (!dos) {
           const dest = join(work, 'ran-' + level);
           mkdirSync(dest);
@@ -498,7 +694,8 @@ const cases = {
 
   // Names the extractor could not reproduce are shown with korval a's
   // reasons; left out, the rest is what korval a makes without them. A DOS
-  // file must be named as DOS runs it.
+  // file must be named as DOS runs it. A directory too large for the format
+  // is known as soon as the files are added.
   async unstorable() {
     // A backslash in a file's name, which the browser gives as a slash in
     // the path of a folder's file, and a name in UTF-8.
@@ -511,6 +708,14 @@ const cases = {
     const reasons = Buffer.from(refused.err, 'latin1').toString().split('\n')
       .filter((l) => l.startsWith(`korval: ${tree}/`)).map((l) => l.replace(`korval: ${tree}/`, 'odd/'));
     assert.equal(reasons.length, unstorable.length, refused.err);
+    // Files enough that their names pass the directory's 65,535 bytes.
+    const crowd = join(work, 'crowd');
+    mkdirSync(crowd);
+    for (let i = 0; i < 3000; i++) writeFileSync(join(crowd, `F${String(i).padStart(20, '0')}.TXT`), '');
+    const crowdRefused = run(korval, ['a', '-q', join(work, 'crowd.sfx'), crowd]);
+    assert.equal(crowdRefused.code, 1);
+    const tooLarge = crowdRefused.err.match(/the directory would take [\d,]+ bytes[^\n]*/);
+    assert.ok(tooLarge, crowdRefused.err);
     await withPage('unstorable', async (ui) => {
       await ui.upload('#add-folder', tree);
       await ui.choose('#extractor', 'dos');
@@ -520,7 +725,7 @@ const cases = {
 
       for (const [name, problem] of [['odd.sfx', /does not end in \.EXE/], ['LONGNAME1.EXE', /8\.3/],
         ['CON.EXE', /device/], ['odd.exe', null]]) {
-        await ui.page.$eval('#archive-name', (e, n) => { e.value = n; e.dispatchEvent(new Event('input')); }, name);
+        await setName(ui, name);
         await ui.idle();
         const shown = await ui.text('#name-problem');
         if (problem) assert.match(shown, problem, name);
@@ -532,19 +737,40 @@ const cases = {
       for (const p of unstorable) rmSync(join(tree, p));
       korvalOk(['a', '-q', '--dos', join(work, 'without.exe'), tree]);
       assert.ok(bytes.equals(readFileSync(join(work, 'without.exe'))));
+
+      await ui.click('#clear-inputs');
+      await ui.choose('#extractor', 'linux-x86_64');
+      await ui.upload('#add-folder', crowd);
+      await ui.page.waitForFunction(() => /No archive can be made/.test(document.querySelector('#scan-status').textContent));
+      assert.ok((await ui.text('#scan-status')).includes(tooLarge[0]), await ui.text('#scan-status'));
+      assert.equal(await ui.page.$eval('#make-button', (b) => b.disabled), true);
     });
   },
 
   // A 100 MB file: the page answers while the worker packs it, the progress
-  // bar moves, and the bytes are korval a's.
+  // bar moves with its percentage and bytes, Cancel stops it with nothing
+  // saved, and packed again the bytes are korval a's.
   async large() {
     const dir = join(work, 'large');
     mkdirSync(dir);
     writeFileSync(join(dir, 'big.txt'), Buffer.concat([words(60 << 20, 11), noise(40 << 20, 12)]));
     await withPage('large', async (ui) => {
       await ui.upload('#add-files', join(dir, 'big.txt'));
-      await ui.choose('#extractor', 'linux');
+      await ui.choose('#extractor', 'linux-x86_64');
       await ui.choose('#level', '1');
+      await ui.page.focus('#make-button');
+      await ui.page.keyboard.press('Enter');
+      await ui.page.waitForFunction(() => document.querySelector('#make-progress').value > 0);
+      await ui.page.waitForSelector('#make-cancel:focus');
+      assert.match(await ui.text('#make-work-text'), /^\d+% · [\d.]+ MB of 105 MB$/);
+      await ui.page.keyboard.press('Enter');
+      await ui.idle();
+      assert.match(await ui.text('#make-status'), /^Cancelled/);
+      assert.equal(await ui.page.$eval('#made-view', (e) => e.hidden), true);
+      assert.equal(await ui.focused(), '#make-button');
+      await ui.page.waitForSelector('body[data-ready=true]');
+      assert.deepEqual(readdirSync(ui.downloads), [], 'nothing saved');
+
       const saved = ui.download('archive.sfx', () => ui.page.click('#make-button'));
       await ui.page.waitForSelector('body[data-busy=true]');
       // An archive opened meanwhile is not passed over without a word.
@@ -574,6 +800,215 @@ const cases = {
     });
   },
 
+  // A 5,000-file archive opens and tests about as fast as korval lists and
+  // tests it, and sorting, ticking and scrolling never hold the page. The
+  // bounds leave room for a loaded machine; bench/web_bench.mjs has the
+  // figures.
+  async many() {
+    const dir = join(work, 'many');
+    for (let d = 0; d < 50; d++) {
+      mkdirSync(join(dir, `D${d}`), { recursive: true });
+      for (let f = 0; f < 100; f++) writeFileSync(join(dir, `D${d}`, `F${f}.TXT`), words(200 + 37 * f, d * 100 + f));
+    }
+    const many = join(work, 'many.sfx');
+    korvalOk(['a', '-q', many, dir]);
+    await withPage('many', async (ui) => {
+      const input = await ui.page.$('#open-input');
+      const opens = [], tests = [];
+      for (let i = 0; i < 3; i++) {
+        // Timed in the page from the file's choice to its listing.
+        const timing = ui.page.evaluate(() => new Promise((ok) => {
+          const status = document.querySelector('#open-status');
+          status.textContent = '';
+          let started = 0;
+          document.querySelector('#open-input').addEventListener('change', () => { started = performance.now(); }, { once: true, capture: true });
+          const observer = new MutationObserver(() => {
+            if (/holds/.test(status.textContent) && document.querySelector('#rows tr[data-index]')) {
+              observer.disconnect();
+              ok(performance.now() - started);
+            }
+          });
+          observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+        }));
+        await input.uploadFile(many);
+        opens.push(await timing);
+        await ui.idle();
+        tests.push(await ui.timeInPage(() => document.querySelector('#test-button').click(),
+          () => /OK\.$/.test(document.querySelector('#open-status').textContent)));
+        await ui.idle();
+      }
+      const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
+      const open = median(opens), test = median(tests);
+      const list = korvalTime(['l', many]), check = korvalTime(['t', '-q', many]);
+      console.log(`5,000 files: open ${open.toFixed(0)} ms (korval l ${list.toFixed(1)} ms), ` +
+        `test ${test.toFixed(0)} ms (korval t ${check.toFixed(1)} ms)`);
+      // Twice the bounds: korval l's time + 0.3 s + 0.2 s, 5 times korval t.
+      assert.ok(open <= 2 * (list + 500), `open: ${open} ms`);
+      assert.ok(test <= 2 * 5 * check + 100, `test: ${test} ms against korval t's ${check} ms`);
+      assert.equal(await ui.text('#open-status'), 'many.sfx: 5,000 files OK.');
+      assert.ok((await ui.rows()).length < 100, 'only the rows in view are drawn');
+
+      // Sorting, ticking all and scrolling through.
+      const longest = await ui.longestTask(async () => {
+        for (const key of ['unpacked', 'path', 'ratio']) await ui.click(`th[data-key=${key}] button`);
+        await ui.check('#select-all', true);
+        await ui.check('#select-all', false);
+        for (let y = 0; y < 5000 * 40; y += 20000) {
+          await ui.page.$eval('#table-wrap', (e, top) => { e.scrollTop = top; }, y);
+          await ui.page.evaluate(() => new Promise((ok) => requestAnimationFrame(ok)));
+        }
+      });
+      console.log(`the longest task while sorting, ticking and scrolling: ${longest.toFixed(0)} ms`);
+      assert.ok(longest <= 300, `the page was held ${longest} ms`);
+      assert.ok((await ui.rows()).length > 0, 'rows in view at the end');
+    });
+  },
+
+  // Files and folders dropped on a page opened from disk: through the File
+  // System Access API, and through the entries API, which there cannot read
+  // a folder: that is said, and the rest is taken.
+  async drop() {
+    await withPage('drop', async (ui) => {
+      await ui.drop('#make-drop', [join(source, 'readme.txt'), join(source, 'docs')]);
+      await ui.page.waitForFunction(() => /files to store/.test(document.querySelector('#scan-status').textContent));
+      assert.deepEqual(await ui.page.$$eval('#inputs li', (l) => l.map((e) => e.textContent)),
+        ['readme.txt', 'docs/ (a folder of 5 files)']);
+      assert.match(await ui.text('#scan-status'), /^6 files to store/);
+      assert.equal(await ui.text('#drop-status'), '');
+      await ui.drop('#open-drop', [archive]);
+      await ui.page.waitForFunction(() => /holds/.test(document.querySelector('#open-status').textContent));
+      await ui.idle();
+
+      await ui.click('#clear-inputs');
+      await ui.page.evaluate(() => { delete DataTransferItem.prototype.getAsFileSystemHandle; });
+      await ui.drop('#make-drop', [join(source, 'zz'), join(source, 'readme.txt')]);
+      await ui.page.waitForFunction(() => document.querySelector('#drop-status').textContent !== '');
+      await ui.idle();
+      assert.equal(await ui.text('#drop-status'),
+        'This browser did not let the page read zz: add it with Add files or Add folder instead.');
+      assert.deepEqual(await ui.page.$$eval('#inputs li', (l) => l.map((e) => e.textContent)), ['readme.txt']);
+      await ui.drop('#open-drop', [join(source, 'docs')]);
+      await ui.page.waitForFunction(() => /is a folder/.test(document.querySelector('#open-status').textContent));
+      await ui.drop('#open-drop', [archive]);
+      await ui.page.waitForFunction(() => /holds/.test(document.querySelector('#open-status').textContent));
+      await ui.idle();
+    });
+  },
+
+  // The look: light and dark, desktop and phone, each main view in a
+  // screenshot, with no horizontal scrolling on a phone and every column
+  // within reach; axe-core finds nothing in any of them.
+  async look() {
+    const long = join(work, 'long');
+    const deep = 'A_RATHER_LONG_FOLDER/WITH_A_LONGER_ONE';
+    makeTree(long, { [`${deep}/FILE_WITH_A_LONG_NAME.TXT`]: words(100, 30) });
+    const longArchive = join(work, 'long.sfx');
+    korvalOk(['a', '-q', longArchive, long]);
+    await withPage('look', async (ui) => {
+      const ink = () => ui.page.evaluate(() => [getComputedStyle(document.body).color, getComputedStyle(document.documentElement).backgroundColor]);
+      const views = {
+        async start() {},
+        async listing() { await ui.open(longArchive); },
+        async tested() { await ui.click('#test-button'); },
+        async making() {
+          await ui.upload('#add-folder', long);
+          await ui.choose('#extractor', 'dos');
+        },
+        async made() {
+          await ui.choose('#extractor', 'linux-x86_64');
+          await ui.download('archive.sfx', () => ui.click('#make-button'));
+        },
+      };
+      const colours = {};
+      for (const [view, reach] of Object.entries(views)) {
+        await reach();
+        for (const [device, width, height] of [['desktop', 1000, 800], ['phone', 390, 844]]) {
+          await ui.page.setViewport({ width, height });
+          for (const scheme of ['light', 'dark']) {
+            await ui.page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+            await ui.page.evaluate(() => new Promise((ok) => requestAnimationFrame(ok)));
+            colours[scheme] = await ink();
+            await ui.shot(`${view}-${scheme}-${device}`);
+            if (device === 'phone') {
+              assert.ok(await ui.page.evaluate(() => document.documentElement.scrollWidth <= 390),
+                `${view} is wider than a phone`);
+              if (view !== 'start') {
+                // Every column reachable: the list scrolls sideways in its own box.
+                const reach = await ui.page.evaluate(() => {
+                  const wrap = document.querySelector('#table-wrap');
+                  if (!wrap.offsetParent) return true;
+                  wrap.scrollLeft = wrap.scrollWidth;
+                  const box = wrap.getBoundingClientRect();
+                  const last = document.querySelector('th[data-key=method]').getBoundingClientRect();
+                  wrap.scrollLeft = 0;
+                  return last.right <= box.right + 1 && last.left >= box.left;
+                });
+                assert.ok(reach, `${view}: the last column is out of reach`);
+              }
+            }
+            await ui.accessible(`${view}, ${scheme}, ${device}`);
+          }
+        }
+        assert.notDeepEqual(colours.light, colours.dark, `${view}: dark is light`);
+      }
+    });
+  },
+
+  // The focus after every action, and the list as one stop of the Tab key
+  // with the arrow keys inside it.
+  async keyboard() {
+    const paths = korvalListing(archive).rows.map((r) => r.path);
+    await withPage('keyboard', async (ui) => {
+      const key = async (name) => {
+        const [held, pressed] = name.includes('+') ? name.split('+') : [null, name];
+        if (held) await ui.page.keyboard.down(held);
+        await ui.page.keyboard.press(pressed);
+        if (held) await ui.page.keyboard.up(held);
+        await ui.idle();
+      };
+      await ui.open(archive);
+      // From the sort buttons a single Tab passes the rows, whatever their count.
+      await ui.page.focus('th[data-key=method] button');
+      await key('Tab');
+      assert.equal(await ui.focused(), `Tick ${paths[0]}`);
+      await key('Tab');
+      assert.equal(await ui.focused(), '#add-files');
+      await key('Shift+Tab');
+      assert.equal(await ui.focused(), `Tick ${paths[0]}`);
+      await key('ArrowDown');
+      await key('ArrowDown');
+      await key('ArrowRight');
+      assert.equal(await ui.focused(), `Save ${paths[2]}`);
+      await key('End');
+      assert.equal(await ui.focused(), `Save ${paths[7]}`);
+      await key('ArrowLeft');
+      await key(' ');
+      assert.equal(await ui.text('#extract-ticked'), 'Extract ticked (1)');
+      await key('Home');
+      await key('ArrowDown');
+      await key('ArrowRight');
+      assert.equal(paths[1], 'README.TXT');
+      const one = await ui.download('README.TXT', () => key('Enter'));
+      assert.ok(one.equals(readFileSync(join(source, 'readme.txt'))));
+      assert.equal(await ui.focused(), 'Save README.TXT');
+
+      for (const button of ['#test-button', '#extract-all', '#extract-ticked']) {
+        await ui.page.focus(button);
+        if (button === '#test-button') await key('Enter');
+        else await ui.download('tree.zip', () => key('Enter'));
+        assert.equal(await ui.focused(), button, button);
+      }
+      await ui.upload('#add-folder', source);
+      await ui.choose('#extractor', 'linux-x86_64');
+      await ui.page.focus('#make-button');
+      await ui.download('archive.sfx', () => key('Enter'));
+      assert.equal(await ui.focused(), '#make-download');
+      await ui.page.focus('#clear-inputs');
+      await key('Enter');
+      assert.equal(await ui.focused(), '#add-files');
+    });
+  },
+
   // Damaged and hostile archives: a message or refused rows, and the page
   // goes on working.
   async hostile() {
@@ -584,12 +1019,14 @@ const cases = {
     writeFileSync(join(dir, 'truncated.sfx'), whole.subarray(0, whole.length >> 1));
     writeFileSync(join(dir, 'tiny.sfx'), whole.subarray(0, 6));
     writeFileSync(join(dir, 'text.txt'), 'not an archive at all\n');
+    execFileSync('zip', ['-qj', join(dir, 'docs.zip'), join(source, 'readme.txt')]);
 
     await withPage('hostile', async (ui) => {
       for (const [name, message] of [
         ['truncated.sfx', /^truncated\.sfx cannot be opened: not an archive \(no archive header where the trailer points\)\.$/],
         ['tiny.sfx', /cannot be opened: not an archive \(too short\)/],
         ['text.txt', /cannot be opened: not an archive/],
+        ['docs.zip', /^docs\.zip is a ZIP file, not a self-extracting file: open it with your system's own archive tool\.$/],
         ['malformed.sfx', /cannot be opened: the directory is damaged/]]) {
         assert.match(await ui.open(join(dir, name)), message, name);
         assert.equal(await ui.page.$eval('#archive-view', (e) => e.hidden), true);
@@ -610,7 +1047,7 @@ const cases = {
       const zip = await ui.download('traversal.zip', () => ui.click('#extract-all'));
       writeFileSync(join(work, 'traversal.zip'), zip);
       assert.deepEqual(run('unzip', ['-Z1', join(work, 'traversal.zip')]).out.trim().split('\n'), ['GOOD.TXT']);
-      assert.match(await ui.text('#open-status'), /1 file saved in traversal\.zip\. 4 files were left out/);
+      assert.match(await ui.text('#open-status'), /^1 file saved in traversal\.zip \([^)]*\)\. 4 files were left out/);
 
       // Names that korval l shows escaped are shown so.
       const unprintable = join(dir, 'unprintable.sfx');
@@ -638,7 +1075,7 @@ const cases = {
           assert.ok((await ui.text('#open-status')).includes(says), name);
           const x = run(korval, ['x', '-q', join(dir, name), join(work, 'x-' + name)]);
           assert.match(x.err, /nothing extracted/, name);
-          for (const control of ['#extract-all', 'tbody button.save']) {
+          for (const control of ['#extract-all', '#rows button.save']) {
             await ui.click(control);
             assert.equal(await ui.text('#open-status'), `${says}; nothing is extracted.`, `${name}: ${control}`);
           }
