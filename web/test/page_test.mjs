@@ -794,7 +794,9 @@ const cases = {
       // work is off the page's thread; a time bound would only measure the
       // machine's load.
       assert.ok(new Set(progress.filter((v) => v > 0 && v < 1)).size >= 3, `progress: ${progress}`);
-      korvalOk(['a', '-q', '-1', join(work, 'large.sfx'), join(dir, 'big.txt')]);
+      // A file the page is given is stored under its own name, as korval a
+      // stores a name without a folder.
+      korvalOk(['a', '-q', '-1', join(work, 'large.sfx'), 'big.txt'], dir);
       assert.ok(bytes.equals(readFileSync(join(work, 'large.sfx'))));
       assert.match(await ui.open(archive), /8 files/);
     });
