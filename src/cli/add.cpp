@@ -55,6 +55,7 @@ int run(const std::vector<Word>& words) {
     const std::string replaces = refuseToReplace(archive, force);
     // Every name is checked before anything is written.
     std::vector<pack::InputFile> files = chooseFiles(choice, dos, archive);
+    refuseOversizedDirectory(files, archive);
     // An archive of nothing, as when the one named is the only input, is
     // most likely a mistake, and would replace the old one.
     if (files.empty() && !allowEmpty)

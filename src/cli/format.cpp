@@ -2,16 +2,11 @@
 
 #include <cstdio>
 
+#include "pack/error.h"
+
 namespace cli {
 
-std::string grouped(uint64_t n) {
-    std::string digits = std::to_string(n), out;
-    for (size_t i = 0; i < digits.size(); i++) {
-        if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
+std::string grouped(uint64_t n) { return pack::grouped(n); }
 
 const char* methodName(int method) { return method == 2 ? "packed" : method == 0 ? "stored" : "?"; }
 

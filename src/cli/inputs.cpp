@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "pack/archive_format.h"
 #include "pack/error.h"
 
 namespace cli {
@@ -54,6 +55,10 @@ std::string hostSpelling(const std::string& path, const std::string& base) {
     std::string slashed = path;
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
     return lstat(relativeTo(base, slashed).c_str(), &st) == 0 ? slashed : path;
+}
+
+std::string notWritten(const std::string& archive) {
+    return (archive == "-" ? std::string("nothing") : archive + " not") + " written: ";
 }
 
 std::string counted(size_t n, const char* one, const char* many) {
@@ -110,6 +115,12 @@ std::vector<pack::InputFile> chooseFiles(const InputChoice& choice, bool dos,
     return unstorable.empty() ? scan.files : pack::withoutUnstorable(scan.files);
 }
 
+void refuseOversizedDirectory(const std::vector<pack::InputFile>& files,
+                              const std::string& archive) {
+    const std::string problem = pack::directoryProblem(files);
+    if (!problem.empty()) throw pack::Error(notWritten(archive) + problem);
+}
+
 void reportUnstorable(const std::vector<std::string>& problems, bool skip,
                       const std::string& archive, size_t alsoRefused) {
     if (skip) {
@@ -125,8 +136,8 @@ void reportUnstorable(const std::vector<std::string>& problems, bool skip,
     for (const std::string& p : problems) std::fprintf(stderr, "korval: %s\n", p.c_str());
     size_t refused = problems.size() + alsoRefused;
     if (refused != 0)
-        throw pack::Error((archive == "-" ? std::string("nothing") : archive + " not") +
-                          " written: " + counted(refused, "path", "paths") + " cannot be stored" +
+        throw pack::Error(notWritten(archive) + counted(refused, "path", "paths") +
+                          " cannot be stored" +
                           (alsoRefused == 0 ? " (--skip-unstorable leaves them out)" : ""));
 }
 

@@ -29,6 +29,11 @@ bool takeInputWord(const Word& word, InputChoice& choice);
 std::vector<pack::InputFile> chooseFiles(const InputChoice& choice, bool dos,
                                          const std::string& archive);
 
+// Refuses, before any file is read, files whose directory would not fit
+// an archive: with the size it would take and how many of them fit.
+void refuseOversizedDirectory(const std::vector<pack::InputFile>& files,
+                              const std::string& archive);
+
 // Reports names that cannot be stored: under --skip-unstorable as a warning
 // each and their count; else as errors, and throws pack::Error saying that
 // `archive` is not written, counting `alsoRefused` more paths.

@@ -100,6 +100,7 @@ int update(const std::vector<Word>& words) {
     Plan plan = planUpdate(old, chooseFiles(choice, pack::isDosStub(stub), archive),
                            choice.skipUnstorable, archive);
     const std::vector<pack::InputFile>& result = plan.files;
+    refuseOversizedDirectory(result, archive);
     const size_t addedCount = plan.added, replacedCount = plan.replaced;
     const size_t keptCount = result.size() - addedCount - replacedCount;
     Packing packing(

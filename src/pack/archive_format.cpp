@@ -17,8 +17,33 @@ void put32(Bytes& b, uint32_t v) {
     format::write32(&b[b.size() - 4], v);
 }
 
+DirectoryFit directoryFit(const std::vector<InputFile>& files) {
+    // An entry: its size, its name and a NUL, its records, a NUL at its end;
+    // a record: the file's name, a NUL and its data offset. The root entry
+    // stands first even when no file lies in the root.
+    DirectoryFit d = {archiveHeaderSize + 2 + 1 + 1, 0};
+    for (size_t i = 0; i < files.size(); i++) {
+        if (files[i].dirName != (i == 0 ? "" : files[i - 1].dirName))
+            d.size += 2 + files[i].dirName.size() + 1 + 1;
+        d.size += files[i].name.size() + 1 + 4;
+        if (d.size <= maxDirSize) d.files = i + 1;
+    }
+    return d;
+}
+
+std::string directoryProblem(const std::vector<InputFile>& files) {
+    const DirectoryFit d = directoryFit(files);
+    if (d.size <= maxDirSize) return "";
+    return "the directory of these " + grouped(files.size()) + " files would take " +
+           grouped(d.size) + " bytes, more than the " + grouped(maxDirSize) +
+           " an archive can hold; the first " + grouped(d.files) +
+           " of them fit (pack fewer files, or shorter names)";
+}
+
 Bytes archiveDirectory(const std::vector<InputFile>& files,
                        const std::vector<uint32_t>& dataOffsets) {
+    const std::string problem = directoryProblem(files);
+    if (!problem.empty()) throw Error(problem);
     Bytes b(archiveHeaderSize, 0);
     format::writeArchiveMagic(b.data());
     size_t i = 0;
@@ -35,10 +60,6 @@ Bytes archiveDirectory(const std::vector<InputFile>& files,
             put32(b, dataOffsets.empty() ? 0 : dataOffsets[i]);
         }
         b.push_back(0);
-        if (b.size() > maxDirSize)
-            throw Error("the directory would take " + std::to_string(b.size()) +
-                        " bytes, more than the 65,535 an archive can hold; pack fewer files "
-                        "or shorter names");
         format::write16(&b[entry], uint16_t(b.size()));
     }
     format::write16(&b[format::dirSizeAt], uint16_t(b.size()));

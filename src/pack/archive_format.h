@@ -27,9 +27,20 @@ void put32(Bytes& b, uint32_t v);
 // scanInputs leaves them): the root entry first, then one entry per stored
 // directory. `dataOffsets` gives each file's packed header, counted from the
 // start of the program file; it may be empty, for zeros, to learn the size.
-// Throws when the directory does not fit dirSize's 16 bits.
+// Throws directoryProblem's text when the directory does not fit dirSize's
+// 16 bits.
 Bytes archiveDirectory(const std::vector<InputFile>& files,
                        const std::vector<uint32_t>& dataOffsets);
+
+// The bytes that the archive header and the directory for `files` take,
+// whatever their number, and how many of the files, in stored order, fit.
+struct DirectoryFit {
+    uint64_t size;
+    size_t files;
+};
+DirectoryFit directoryFit(const std::vector<InputFile>& files);
+// Why the directory for `files` cannot be written, or "": those figures.
+std::string directoryProblem(const std::vector<InputFile>& files);
 
 Bytes storedHeader(uint32_t size);
 struct Method2Header {

@@ -47,6 +47,30 @@ TEST(Directory, HoldsAtMost65535Bytes) {
     EXPECT_THROW(pack::archiveDirectory(files, {}), pack::Error);
 }
 
+// The size told before anything is written is the size written, and the
+// files said to fit are those whose directory can be written.
+TEST(Directory, FitIsWhatIsWritten) {
+    std::vector<pack::InputFile> files;
+    char dir[16], name[16];
+    for (int i = 0; i < 6000; i++) {
+        std::snprintf(dir, sizeof dir, "D%d\\SUB\\", i / 700);
+        std::snprintf(name, sizeof name, "F%d.TXT", i);
+        files.push_back(file(i < 40 ? "" : dir, name));
+    }
+    for (size_t n : {size_t(0), size_t(1), size_t(40), size_t(41), size_t(1500)}) {
+        std::vector<pack::InputFile> some(files.begin(), files.begin() + long(n));
+        EXPECT_EQ(pack::directoryFit(some).size, pack::archiveDirectory(some, {}).size()) << n;
+        EXPECT_EQ(pack::directoryFit(some).files, n);
+        EXPECT_EQ(pack::directoryProblem(some), "");
+    }
+    const pack::DirectoryFit all = pack::directoryFit(files);
+    ASSERT_GT(all.size, 65535u);
+    std::vector<pack::InputFile> fit(files.begin(), files.begin() + long(all.files));
+    EXPECT_NO_THROW(pack::archiveDirectory(fit, {}));
+    fit.push_back(files[all.files]);
+    EXPECT_THROW(pack::archiveDirectory(fit, {}), pack::Error);
+}
+
 TEST(Offsets, TheWholeFileStaysWithin32Bits) {
     std::vector<pack::InputFile> files = {file("", "A"), file("", "B")};
     const uint64_t room = (uint64_t(1) << 32) - 1000 - 100 - 4; // all but stub, directory, trailer

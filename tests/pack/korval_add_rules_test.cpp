@@ -362,4 +362,53 @@ TEST(Korval, WritesToStandardOutputWhatItWouldWriteToAFile) {
     EXPECT_EQ(filesBelow(t.path()).size(), 3u);
 }
 
+// 10,000 files in ten directories: the header and root entry take 12 bytes,
+// each directory 7 and 13 a file, 13,007 in all.
+void tenThousandFiles(const TempDir& t) {
+    char name[32];
+    for (int d = 0; d < 10; d++)
+        for (int f = 0; f < 1000; f++) {
+            std::snprintf(name, sizeof name, "in/d%d/f%03d.txt", d, f);
+            t.write(name, {});
+        }
+}
+
+// The whole directory's size and how many files fit, before anything is
+// read: not the running total where the limit was passed.
+TEST(Korval, TellsWhatTheDirectoryWouldTakeAndHowManyFilesFit) {
+    TempDir t;
+    tenThousandFiles(t);
+    struct Case {
+        std::vector<std::string> words;
+        const char* refusal;
+    };
+    for (const Case& c :
+         {Case{{},
+               "the directory of these 10,000 files would take 130,082 bytes, more than the "
+               "65,535 an archive can hold; the first 5,037 of them fit"},
+          Case{{"-x", "d9"}, "these 9,000 files would take 117,075 bytes"},
+          Case{{"-x", "d[5-9]"}, ""}}) {
+        std::vector<std::string> args = {"a", "-q", "-0", "--force", t / "out.sfx", t / "in"};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        ProgramRun r = korval(args);
+        if (*c.refusal == 0) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(has(r.err, t / "out.sfx not written: ")) << r.err;
+        EXPECT_TRUE(has(r.err, c.refusal)) << r.err;
+    }
+    // u counts the files kept with those added.
+    Bytes was = readFile(t / "out.sfx");
+    t.write("more", text("d5\nd6\nd7\nd8\nd9\n")); // each below its own name
+    ProgramRun u = korval({"u", "-q", t / "out.sfx", "-C", t / "in", "-T", t / "more"});
+    EXPECT_EQ(u.exitCode, 1);
+    EXPECT_TRUE(has(u.err, "these 10,000 files would take 130,082 bytes, more than the 65,535 an "
+                           "archive can hold; the first 5,037 of them fit"))
+        << u.err;
+    EXPECT_EQ(readFile(t / "out.sfx"), was);
+    EXPECT_EQ(filesBelow(t.path()).size(), 10002u) << "a temporary file is left";
+}
+
 } // namespace
