@@ -69,6 +69,8 @@ void flushOutput(std::FILE* to) {
         throw pack::Error(pack::systemError(to == stdout ? "standard output" : "standard error"));
 }
 
+void warn(const std::string& text) { std::fprintf(stderr, "korval: warning: %s\n", text.c_str()); }
+
 Packing::Packing(const std::vector<pack::InputFile>& files, int level, int threads,
                  bool allowChanges, bool quiet, std::FILE* info,
                  std::function<std::string(const pack::PackSummary&)> summary)
@@ -78,7 +80,7 @@ Packing::Packing(const std::vector<pack::InputFile>& files, int level, int threa
     options.allowChanges = allowChanges;
     options.warning = [this](const std::string& text) {
         progress.clear();
-        std::fprintf(stderr, "korval: warning: %s\n", text.c_str());
+        warn(text);
     };
     options.progress = [this](uint64_t done) { progress.update(done); };
     if (quiet) return;

@@ -39,6 +39,9 @@ class Progress {
 // early ends the run like any other failure.
 void flushOutput(std::FILE* to);
 
+// A warning on standard error, as the writer gives them.
+void warn(const std::string& text);
+
 // The writer's options for `files`: warnings of files that changed while
 // they were read (which fail the archive unless `allowChanges`), and unless
 // `quiet` a line on `info` for each file packed anew, with its sizes and

@@ -77,6 +77,7 @@ int restub(const std::vector<Word>& words) {
     }
     const std::string replaces = refuseToReplace(out, force);
     pack::PackOptions options;
+    options.warning = warn;
     // Told before OUT takes its name: a report that cannot be written leaves
     // OUT as it was.
     if (!quiet)

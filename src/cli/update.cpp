@@ -164,6 +164,7 @@ int remove(const std::vector<Word>& words) {
     }
     std::vector<pack::InputFile> kept = pack::keptFiles(old, selection.chosen);
     pack::PackOptions options;
+    options.warning = warn;
     if (!quiet)
         options.finished = [&](const pack::PackSummary& s) {
             std::printf("%s: %s deleted, %s kept as they were, %s bytes\n", archive.c_str(),

@@ -219,10 +219,14 @@ PackSummary ArchiveRun::run() {
     out_->writeAt(stub_.size(), dir.data(), dir.size());
     // A stored file written over a packed attempt may leave bytes behind.
     if (ftruncate(fd, off_t(summary_.archive)) != 0) throw Error(systemError(archive_));
-    mode_t mask = umask(0);
-    umask(mask);
-    if (temp_ && fchmod(fd, 0777 & ~mask) != 0) throw Error(systemError(archive_));
     if (options_.finished) options_.finished(summary_);
+    if (temp_ && temp_->otherNames() != 0 && options_.warning) {
+        const unsigned n = temp_->otherNames();
+        options_.warning(archive_ + ": it had " + std::to_string(n) +
+                         (n == 1 ? " other name (a hard link), which keeps"
+                                 : " other names (hard links), which keep") +
+                         " the old archive");
+    }
     if (temp_) temp_->commit();
     return summary_;
 }

@@ -1,11 +1,13 @@
 #include "pack/temp_file.h"
 
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "pack/error.h"
@@ -59,9 +61,19 @@ void restoreHandlers() {
 } // namespace
 
 TempFile::TempFile(const std::string& target) : target_(target) {
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* real = realpath(target.c_str(), nullptr);
+        if (real == nullptr)
+            throw Error(target + ": a symbolic link that leads to no file (" +
+                        std::strerror(errno) + "); not written");
+        target_ = real;
+        std::free(real);
+    }
+    replaces_ = stat(target_.c_str(), &old_) == 0 && S_ISREG(old_.st_mode);
+    size_t slash = target_.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
     path_ = dir + "." + base + tempMark + tempPattern;
     if (path_.size() > PATH_MAX) throw Error(target + ": the path is too long");
     // Held back from before the file exists until the handler knows its
@@ -92,7 +104,31 @@ TempFile::~TempFile() {
     restoreHandlers();
 }
 
+void TempFile::takeOldMode() {
+    mode_t mode;
+    if (!replaces_) {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0777 & ~mask;
+    } else {
+        // The owner only root may give; the group, one the user is in.
+        if (fchown(fd_, old_.st_uid, old_.st_gid) != 0) {
+            int groupOnly = fchown(fd_, uid_t(-1), old_.st_gid);
+            (void)groupOnly; // what did not take shows below
+        }
+        struct stat now;
+        if (fstat(fd_, &now) != 0) throw Error(systemError(target_));
+        // A set-user or set-group bit only with the owner or group it was
+        // set for.
+        mode = old_.st_mode & 07777;
+        if (now.st_uid != old_.st_uid) mode &= ~mode_t(S_ISUID);
+        if (now.st_gid != old_.st_gid) mode &= ~mode_t(S_ISGID);
+    }
+    if (fchmod(fd_, mode) != 0) throw Error(systemError(target_));
+}
+
 void TempFile::commit() {
+    takeOldMode();
     int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) throw Error(systemError(target_));

@@ -2,6 +2,7 @@
 // alone keeps its packed entry byte for byte, whatever the level asked.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -426,6 +427,142 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"", {{"DEL.TXT", testarchive::stored(packtest::text("d"))}}},
                      {"A", {{"B.TXT", testarchive::stored(packtest::text("ab"))}}}}}),
     [](const testing::TestParamInfo<MembersCase>& i) { return i.param.what; });
+
+struct ReplacedCase {
+    const char* what;
+    std::vector<std::string> words; // in the test folder, which holds x.sfx, y.sfx and new/
+    const char* replaced;           // the file written anew, which was there before
+};
+
+void PrintTo(const ReplacedCase& c, std::ostream* os) { *os << c.what; }
+
+class Replaced : public testing::TestWithParam<ReplacedCase> {};
+
+mode_t modeOf(const std::string& path) {
+    struct stat st;
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// What a directory holds, links as they are.
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ino_t inodeOf(const std::string& path) {
+    struct stat st;
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_ino;
+}
+
+// The archive that takes another's place takes its permissions too: a
+// private archive stays private, whichever command writes it.
+TEST_P(Replaced, KeepsTheModeOfTheFileItReplaces) {
+    const ReplacedCase& c = GetParam();
+    TempDir t;
+    makeTree(t);
+    t.write("new/n.txt", packtest::text("new"));
+    ASSERT_EQ(korval({"a", "-q", t / "x.sfx", t / "src"}).exitCode, 0);
+    ASSERT_EQ(korval({"a", "-q", t / "y.sfx", t / "new"}).exitCode, 0);
+    for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0751)}) {
+        ASSERT_EQ(chmod((t / c.replaced).c_str(), mode), 0);
+        const ino_t before = inodeOf(t / c.replaced);
+        ProgramRun r = runProgram(KORVAL_PATH, c.words, t.path());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(inodeOf(t / c.replaced), before) << "not written anew";
+        EXPECT_EQ(modeOf(t / c.replaced), mode) << std::oct << mode;
+        if (std::string(c.what) == "delete") {
+            ASSERT_EQ(korval({"u", "-q", t / "x.sfx", "-C", t / "src", "readme.txt"}).exitCode, 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Korval, Replaced,
+    testing::Values(ReplacedCase{"add", {"a", "-q", "x.sfx", "new"}, "x.sfx"},
+                    ReplacedCase{"update", {"u", "-q", "x.sfx", "new"}, "x.sfx"},
+                    ReplacedCase{"delete", {"d", "-q", "x.sfx", "README.TXT"}, "x.sfx"},
+                    ReplacedCase{"restub", {"restub", "-q", "x.sfx", "--linux", "y.sfx"}, "y.sfx"}),
+    [](const testing::TestParamInfo<ReplacedCase>& i) { return i.param.what; });
+
+// Root may give the new file the old one's owner and group, and does.
+TEST(Korval, UpdateKeepsTheOwnerAndGroupWhereItMay) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+    TempDir t;
+    t.write("src/a.txt", packtest::text("a"));
+    t.write("new/b.txt", packtest::text("b"));
+    ASSERT_EQ(korval({"a", "-q", t / "x.sfx", t / "src"}).exitCode, 0);
+    ASSERT_EQ(chown((t / "x.sfx").c_str(), 1234, 5678), 0);
+    ASSERT_EQ(chmod((t / "x.sfx").c_str(), 0750), 0);
+    ASSERT_EQ(korval({"u", "-q", t / "x.sfx", t / "new"}).exitCode, 0);
+    struct stat st;
+    ASSERT_EQ(stat((t / "x.sfx").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+}
+
+// u and d through a symbolic link change the archive it leads to, which
+// stays where it is, and leave the link a link; the temporary file lies
+// beside the archive, not beside the link.
+TEST(Korval, UpdateAndDeleteThroughALinkChangeTheArchiveItLeadsTo) {
+    TempDir t;
+    makeTree(t);
+    t.write("new/n.txt", packtest::text("new"));
+    std::filesystem::create_directories(t / "links");
+    std::filesystem::create_directories(t / "store");
+    ASSERT_EQ(korval({"a", "-q", t / "store/x.sfx", t / "src"}).exitCode, 0);
+    std::filesystem::create_symlink("../store/x.sfx", t / "links/LINK.SFX");
+    ProgramRun u = korval({"u", "-q", t / "links/LINK.SFX", t / "new"});
+    ASSERT_EQ(u.exitCode, 0) << u.err;
+    ProgramRun d = korval({"d", "-q", t / "links/LINK.SFX", "README.TXT"});
+    ASSERT_EQ(d.exitCode, 0) << d.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(t / "links/LINK.SFX"));
+    EXPECT_EQ(std::filesystem::read_symlink(t / "links/LINK.SFX"), "../store/x.sfx");
+    std::vector<std::string> paths = storedPaths(t / "store/x.sfx");
+    EXPECT_TRUE(std::count(paths.begin(), paths.end(), "N.TXT")) << paths.size();
+    EXPECT_FALSE(std::count(paths.begin(), paths.end(), "README.TXT"));
+    EXPECT_EQ(namesIn(t / "links"), std::vector<std::string>{"LINK.SFX"});
+    EXPECT_EQ(namesIn(t / "store"), std::vector<std::string>{"x.sfx"});
+}
+
+// A link that leads to no file is refused, not replaced by an archive (u
+// finds no archive there, a says so).
+TEST(Korval, ALinkToNothingIsRefused) {
+    TempDir t;
+    t.write("new/n.txt", packtest::text("new"));
+    std::filesystem::create_symlink("gone.sfx", t / "LINK.SFX");
+    for (const char* command : {"a", "u"}) {
+        ProgramRun r = korval({command, "-q", t / "LINK.SFX", t / "new"});
+        EXPECT_EQ(r.exitCode, 1) << command;
+        EXPECT_TRUE(std::filesystem::is_symlink(t / "LINK.SFX")) << command;
+        EXPECT_EQ(namesIn(t.path()), (std::vector<std::string>{"LINK.SFX", "new"}));
+        if (std::string(command) == "a") {
+            EXPECT_TRUE(has(r.err, "LINK.SFX: a symbolic link that leads to no file")) << r.err;
+        }
+    }
+}
+
+// An archive of two names: the one given gets the new archive, the other
+// keeps the old one, and korval says so.
+TEST(Korval, UpdateOfAHardLinkedArchiveSaysTheOtherNameKeepsTheOld) {
+    TempDir t;
+    makeTree(t);
+    t.write("new/n.txt", packtest::text("new"));
+    ASSERT_EQ(korval({"a", "-q", t / "x.sfx", t / "src"}).exitCode, 0);
+    ASSERT_EQ(link((t / "x.sfx").c_str(), (t / "other.sfx").c_str()), 0);
+    const Bytes before = readFile(t / "x.sfx");
+    ProgramRun u = korval({"u", "-q", t / "x.sfx", t / "new"});
+    ASSERT_EQ(u.exitCode, 0) << u.err;
+    EXPECT_EQ(u.err, "korval: warning: " + t / "x.sfx" +
+                         ": it had 1 other name (a hard link), which keeps the old archive\n");
+    EXPECT_EQ(readFile(t / "other.sfx"), before);
+    EXPECT_NE(readFile(t / "x.sfx"), before);
+}
 
 // Onto another extractor and back: the entries move as they are, the
 // offsets follow the extractor's size, and the result runs.
