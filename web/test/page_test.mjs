@@ -714,7 +714,7 @@ const cases = {
     for (let i = 0; i < 3000; i++) writeFileSync(join(crowd, `F${String(i).padStart(20, '0')}.TXT`), '');
     const crowdRefused = run(korval, ['a', '-q', join(work, 'crowd.sfx'), crowd]);
     assert.equal(crowdRefused.code, 1);
-    const tooLarge = crowdRefused.err.match(/the directory would take [\d,]+ bytes[^\n]*/);
+    const tooLarge = crowdRefused.err.match(/the directory of these [\d,]+ files would take [^\n]*/);
     assert.ok(tooLarge, crowdRefused.err);
     await withPage('unstorable', async (ui) => {
       await ui.upload('#add-folder', tree);
