@@ -65,7 +65,7 @@ _korval() {
         done
         ;;
     restub)
-        options='--stub --dos --linux --force -q --quiet --help'
+        options='--stub --dos --linux --force --skip-unstorable -q --quiet --help'
         ;;
     help)
         [[ $cword -eq 2 ]] && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))

@@ -129,8 +129,7 @@ void reportUnstorable(const std::vector<std::string>& problems, bool skip,
         if (!problems.empty())
             std::fprintf(stderr, "korval: warning: %s left out: %s\n",
                          counted(problems.size(), "path", "paths").c_str(),
-                         problems.size() == 1 ? "its name cannot be stored"
-                                              : "their names cannot be stored");
+                         problems.size() == 1 ? "it cannot be stored" : "they cannot be stored");
         return;
     }
     for (const std::string& p : problems) std::fprintf(stderr, "korval: %s\n", p.c_str());

@@ -6,6 +6,7 @@
 #include "cli/archive_output.h"
 #include "cli/commands.h"
 #include "cli/format.h"
+#include "cli/inputs.h"
 #include "cli/packing.h"
 #include "cli/pipes.h"
 #include "cli/stubs.h"
@@ -18,17 +19,17 @@ namespace cli {
 namespace {
 
 // Each stored path whose levels DOS could not create as they are named.
-std::vector<std::string> dosNameProblems(const std::vector<pack::InputFile>& files) {
-    std::vector<std::string> problems;
-    for (const pack::InputFile& f : files) {
-        std::string path = f.dirName + f.name, level;
+std::vector<pack::StoredNameProblem> dosNameProblems(const std::vector<pack::InputFile>& files) {
+    std::vector<pack::StoredNameProblem> problems;
+    for (size_t i = 0; i < files.size(); i++) {
+        std::string path = files[i].dirName + files[i].name, level;
         for (size_t from = 0; from <= path.size();) {
             size_t end = std::min(path.find('\\', from), path.size());
             level = path.substr(from, end - from);
             std::string p = pack::componentProblem(level, true);
             if (!p.empty()) {
-                problems.push_back(pack::printableName(path) + ": the name \"" +
-                                   pack::printableName(level) + "\" " + p);
+                problems.push_back({i, pack::printableName(path) + ": the name \"" +
+                                           pack::printableName(level) + "\" " + p});
                 break;
             }
             from = end + 1;
@@ -37,9 +38,35 @@ std::vector<std::string> dosNameProblems(const std::vector<pack::InputFile>& fil
     return problems;
 }
 
+// The files whose names DOS can create; those it cannot refuse OUT, or
+// under --skip-unstorable are left out with a warning each.
+std::vector<pack::InputFile> dosFiles(const std::vector<pack::InputFile>& files, bool skip,
+                                      const std::string& out) {
+    std::vector<pack::StoredNameProblem> problems = dosNameProblems(files);
+    std::vector<bool> left(files.size(), false);
+    std::vector<std::string> texts;
+    for (const pack::StoredNameProblem& p : problems) {
+        left[p.file] = true;
+        texts.push_back(p.text);
+    }
+    if (skip) {
+        reportUnstorable(texts, true, out);
+    } else if (!problems.empty()) {
+        for (const std::string& p : texts) std::fprintf(stderr, "korval: %s\n", p.c_str());
+        throw pack::Error(out + " not written: " + std::to_string(problems.size()) +
+                          (problems.size() == 1 ? " stored name is" : " stored names are") +
+                          " no DOS name, which the DOS extractor could not create "
+                          "(--skip-unstorable leaves them out)");
+    }
+    std::vector<pack::InputFile> kept;
+    for (size_t i = 0; i < files.size(); i++)
+        if (!left[i]) kept.push_back(files[i]);
+    return kept;
+}
+
 int restub(const std::vector<Word>& words) {
     std::string stubPath, archive, out;
-    bool dos = false, forLinux = false, force = false, quiet = false;
+    bool dos = false, forLinux = false, force = false, quiet = false, skip = false;
     for (const Word& w : words) {
         if (w.is("--stub"))
             stubPath = w.text;
@@ -51,6 +78,8 @@ int restub(const std::vector<Word>& words) {
             force = true;
         else if (w.is("--quiet"))
             quiet = true;
+        else if (w.is("--skip-unstorable"))
+            skip = true;
         else if (archive.empty())
             archive = w.text;
         else if (out.empty())
@@ -68,12 +97,7 @@ int restub(const std::vector<Word>& words) {
     std::vector<pack::InputFile> files = pack::keptFiles(old, {});
     if (stub.dos) {
         refuseDosProgramName(out);
-        std::vector<std::string> problems = dosNameProblems(files);
-        for (const std::string& p : problems) std::fprintf(stderr, "korval: %s\n", p.c_str());
-        if (!problems.empty())
-            throw pack::Error(out + " not written: " + std::to_string(problems.size()) +
-                              (problems.size() == 1 ? " stored name is" : " stored names are") +
-                              " no DOS name, which the DOS extractor could not create");
+        files = dosFiles(files, skip, out);
     }
     const std::string replaces = refuseToReplace(out, force);
     pack::PackOptions options;
@@ -103,14 +127,16 @@ const Command restubCommand = {
     "Writes OUT: the files of ARCHIVE, their packed bytes as they are, behind the\n"
     "extractor that --stub, --dos or --linux names, with every offset written\n"
     "anew. Behind a DOS extractor, OUT must be named as DOS runs a program and\n"
-    "every stored name must be a DOS name. An existing OUT is replaced only when\n"
-    "it is an archive. ARCHIVE - reads standard input, OUT - writes standard\n"
-    "output.\n",
+    "every stored name must be a DOS name (--skip-unstorable leaves out the files\n"
+    "of those that are not). An existing OUT is replaced only when it is an\n"
+    "archive. ARCHIVE - reads standard input, OUT - writes standard output.\n",
     {
         {0, "stub", "FILE", "the extractor to put in front (an ELF or MZ executable)"},
         {0, "dos", nullptr, "the DOS extractor MOLV.EXE, found as korval a finds it"},
         {0, "linux", nullptr, "the Linux extractor molv, found as korval a finds it"},
         {0, "force", nullptr, "replace OUT even when it is not an archive"},
+        {0, "skip-unstorable", nullptr,
+         "leave out the files whose names the new extractor could not create"},
         {'q', "quiet", nullptr, "print nothing but errors"},
     },
     restub,

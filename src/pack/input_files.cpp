@@ -36,6 +36,13 @@ std::string baseName(std::string path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string kindOf(const struct stat& st) {
+    if (S_ISFIFO(st.st_mode)) return "is a named pipe, not a file";
+    if (S_ISSOCK(st.st_mode)) return "is a socket, not a file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device, not a file";
+    return "is not a regular file or a directory";
+}
+
 struct Scanner {
     const ScanOptions& options;
     struct stat skip;
@@ -45,6 +52,24 @@ struct Scanner {
 
     void problem(const std::string& path, const std::string& what) {
         out.problems.push_back(path + ": " + what);
+    }
+
+    // What an archive cannot hold, though it can be read: left out under
+    // --skip-unstorable as a name that cannot be stored is.
+    void unstorable(const std::string& path, const std::string& what) {
+        out.unstorable.push_back(path + ": " + what);
+    }
+
+    // A path that stat cannot follow: a link that leads nowhere is no file
+    // to pack, a path that cannot be read is a problem.
+    void notFollowed(const std::string& path, int error) {
+        struct stat link;
+        if (error == ELOOP)
+            return unstorable(path, "is a symbolic link that leads round in a loop");
+        if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+            (error == ENOENT || error == ENOTDIR))
+            return unstorable(path, "is a symbolic link to nothing");
+        problem(path, std::strerror(error));
     }
 
     // `parts` are the host components of the stored path, the last one the
@@ -81,7 +106,7 @@ struct Scanner {
         if (!parts.empty() && !nameFits(path, parts.back())) return;
         for (auto& o : open)
             if (o.first == st.st_dev && o.second == st.st_ino)
-                return problem(path, "leads back into a directory that holds it");
+                return unstorable(path, "leads back into a directory that holds it");
         DIR* d = opendir(path.c_str());
         if (d == nullptr) return problem(path, std::strerror(errno));
         std::vector<std::string> names;
@@ -109,9 +134,9 @@ struct Scanner {
     void visit(const std::string& path, std::vector<std::string>& parts, bool named) {
         if (!parts.empty() && excluded(options.excludes, joined(parts))) return;
         struct stat st;
-        if (stat(path.c_str(), &st) != 0) return problem(path, std::strerror(errno));
+        if (stat(path.c_str(), &st) != 0) return notFollowed(path, errno);
         if (S_ISDIR(st.st_mode)) return directory(path, st, parts);
-        if (!S_ISREG(st.st_mode)) return problem(path, "is not a regular file or a directory");
+        if (!S_ISREG(st.st_mode)) return unstorable(path, kindOf(st));
         if (!parts.empty()) return file(path, st, parts, named);
         std::vector<std::string> own = {baseName(path)}; // no level was left of it
         if (!excluded(options.excludes, own[0])) file(path, st, own, named);

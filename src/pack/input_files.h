@@ -65,10 +65,12 @@ int64_t changeTimeOf(const struct stat& st);
 
 struct InputScan {
     std::vector<InputFile> files;
-    // Names the extractor could not give back: the file, or the directory
-    // with all below it, is not in `files`. Each names the offending path.
+    // Names the extractor could not give back, and what is neither a file
+    // nor a directory (a named pipe, a link to nothing, a directory that
+    // leads back into one that holds it): the file, or the directory with
+    // all below it, is not in `files`. Each names the offending path.
     std::vector<std::string> unstorable;
-    // Paths that cannot be read or are no file at all.
+    // Paths that cannot be read, or do not exist.
     std::vector<std::string> problems;
     // Temporary files that an interrupted `korval a` left behind: not packed.
     std::vector<std::string> leftovers;

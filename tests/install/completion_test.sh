@@ -57,7 +57,7 @@ korval x -|-k --keep -p --to-stdout -q --quiet -c -e -l -n -r -s --help
 korval x -q demo.sfx -|-k --keep -p --to-stdout -q --quiet -c -e -l -n -r -s --help
 korval x demo.sfx d|docs
 korval x d|docs demo.sfx dump.bin
-korval restub -|--stub --dos --linux --force -q --quiet --help
+korval restub -|--stub --dos --linux --force --skip-unstorable -q --quiet --help
 korval restub demo.sfx --stub d|demo.sfx docs dump.bin
 korval q -|
 TABLE

@@ -375,16 +375,20 @@ TEST(Scan, NamesEachPathItCannotStoreOnce) {
     t.write("in/ok/c|d", {});
     ASSERT_EQ(mkfifo((t / "in/fifo").c_str(), 0600), 0);
     ASSERT_EQ(symlink("..", (t / "in/ok/loop").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (t / "in/ok/dangling").c_str()), 0);
+    ASSERT_EQ(symlink("itself", (t / "in/ok/itself").c_str()), 0);
     pack::InputScan s = pack::scanInputs({t / "in", t / "missing"}, false, "");
-    // Names apart from the rest: those may be left out, the rest may not.
+    // What cannot be stored apart from the rest: that may be left out, names
+    // and what is no file alike; what cannot be read, or is not there, may not.
     std::string names = testing::PrintToString(s.unstorable);
     std::string rest = testing::PrintToString(s.problems);
-    EXPECT_EQ(s.unstorable.size(), 2u) << names;
-    EXPECT_EQ(s.problems.size(), 3u) << rest;
-    for (const char* p : {"in/bad dir", "in/ok/c|d"})
+    EXPECT_EQ(s.unstorable.size(), 6u) << names;
+    EXPECT_EQ(s.problems.size(), 1u) << rest;
+    for (const char* p : {"in/bad dir: ", "in/ok/c|d: ", "in/fifo: is a named pipe",
+                          "in/ok/loop: leads back", "in/ok/dangling: is a symbolic link to nothing",
+                          "in/ok/itself: is a symbolic link that leads round in a loop"})
         EXPECT_NE(names.find(p), std::string::npos) << p << " in " << names;
-    for (const char* p : {"in/fifo", "in/ok/loop", "missing"})
-        EXPECT_NE(rest.find(p), std::string::npos) << p << " in " << rest;
+    EXPECT_NE(rest.find("missing: No such file"), std::string::npos) << rest;
 }
 
 struct ExcludeCase {

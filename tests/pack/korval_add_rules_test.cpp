@@ -338,6 +338,29 @@ TEST(Korval, SkipUnstorableWarnsForEachNameAndCountsThem) {
     EXPECT_EQ(storedPaths(t / "x.sfx"), std::vector<std::string>{"GOOD.TXT"});
 }
 
+// What is no file cannot be stored either: left out as a name is, a line each.
+TEST(Korval, SkipUnstorableLeavesOutWhatIsNoFile) {
+    TempDir t;
+    t.write("src/good.txt", {1});
+    ASSERT_EQ(mkfifo((t / "src/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("gone", (t / "src/dead").c_str()), 0);
+    ProgramRun refused = korval({"a", "-q", t / "x.sfx", t / "src"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(has(refused.err, "2 paths cannot be stored (--skip-unstorable leaves them out)"))
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(t / "x.sfx"));
+
+    ProgramRun r = korval({"a", "-q", "--skip-unstorable", t / "x.sfx", t / "src"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "korval: warning: " + t / "src/dead" +
+                         ": is a symbolic link to nothing; left out\n"
+                         "korval: warning: " +
+                         t / "src/pipe" +
+                         ": is a named pipe, not a file; left out\n"
+                         "korval: warning: 2 paths left out: they cannot be stored\n");
+    EXPECT_EQ(storedPaths(t / "x.sfx"), std::vector<std::string>{"GOOD.TXT"});
+}
+
 // Missing paths are no names: leaving out the unstorable does not pass them.
 TEST(Korval, SkipUnstorableStillRefusesAMissingPath) {
     TempDir t;

@@ -590,6 +590,29 @@ TEST(Korval, RestubMovesAnArchiveBothWays) {
     EXPECT_EQ(runOf(t / "back.sfx", t), want);
 }
 
+// Onto DOS, what DOS could not create is left out when asked, a line each;
+// the rest moves as it is.
+TEST(Korval, RestubLeavesOutWhatTheNewExtractorCouldNotCreate) {
+    TempDir t;
+    makeTree(t);
+    t.write("src/longname.text", prose(100, 5));
+    t.write("src/docs/old.notes/a.txt", prose(100, 6));
+    t.write("dos-stub", mzStub("DOS"));
+    ASSERT_EQ(korval({"a", "-q", t / "x.sfx", t / "src"}).exitCode, 0);
+    std::map<std::string, Bytes> packed = entries(t / "x.sfx");
+    ProgramRun r = korval(
+        {"restub", "-q", "--skip-unstorable", t / "x.sfx", "--stub", t / "dos-stub", t / "X.EXE"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "korval: warning: LONGNAME.TEXT: the name \"LONGNAME.TEXT\" is not a DOS 8.3 "
+                     "name; left out\n"
+                     "korval: warning: DOCS\\OLD.NOTES\\A.TXT: the name \"OLD.NOTES\" is not a "
+                     "DOS 8.3 name; left out\n"
+                     "korval: warning: 2 paths left out: they cannot be stored\n");
+    packed.erase("LONGNAME.TEXT");
+    packed.erase("DOCS\\OLD.NOTES\\A.TXT");
+    EXPECT_EQ(entries(t / "X.EXE"), packed);
+}
+
 struct RestubCase {
     const char* what;
     std::vector<std::string> args; // in the test folder, which holds x.sfx
