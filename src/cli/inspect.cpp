@@ -38,13 +38,19 @@ uint64_t dataSize(const pack::ArchivedFile& f) {
     return f.method == 2 ? f.packedSize : f.unpackedSize;
 }
 
-void listText(const pack::Archive& archive) {
+// `with`: for each file, another that shares its entry, or -1.
+void listText(const pack::Archive& archive, const std::vector<long>& with) {
     std::printf("%12s %12s  %6s  %-6s  %s\n", "Packed", "Unpacked", "Ratio", "Method", "Name");
     uint64_t packed = 0, unpacked = 0;
-    for (const pack::ArchivedFile& f : archive.files()) {
-        std::printf("%12s %12s  %6s  %-6s  %s\n", grouped(dataSize(f)).c_str(),
+    for (size_t i = 0; i < archive.files().size(); i++) {
+        const pack::ArchivedFile& f = archive.files()[i];
+        std::string shared =
+            with[i] < 0
+                ? ""
+                : " (overlaps " + pack::printableName(archive.files()[size_t(with[i])].path) + ")";
+        std::printf("%12s %12s  %6s  %-6s  %s%s\n", grouped(dataSize(f)).c_str(),
                     grouped(f.unpackedSize).c_str(), percent(dataSize(f), f.unpackedSize).c_str(),
-                    methodName(f.method), pack::printableName(f.path).c_str());
+                    methodName(f.method), pack::printableName(f.path).c_str(), shared.c_str());
         packed += dataSize(f);
         unpacked += f.unpackedSize;
     }
@@ -57,7 +63,7 @@ void listText(const pack::Archive& archive) {
 // One object for the archive: its files in stored order, then the totals.
 // A file whose packed header cannot be read has null for what it would say;
 // a stored file has no CRCs.
-void listJson(const pack::Archive& archive) {
+void listJson(const pack::Archive& archive, const std::vector<long>& with) {
     JsonWriter json;
     auto number = [&](const char* key, bool known, uint64_t n) {
         json.key(key);
@@ -69,7 +75,8 @@ void listJson(const pack::Archive& archive) {
     json.open('{').key("archive").str(archive.name());
     json.key("extractorSize").num(archive.headerOffset()).key("files").open('[');
     uint64_t packed = 0, unpacked = 0;
-    for (const pack::ArchivedFile& f : archive.files()) {
+    for (size_t i = 0; i < archive.files().size(); i++) {
+        const pack::ArchivedFile& f = archive.files()[i];
         const bool crcs = f.headerRead && f.method == 2;
         json.open('{').key("path").str(f.path).key("method");
         if (f.headerRead)
@@ -80,7 +87,12 @@ void listJson(const pack::Archive& archive) {
         number("unpackedSize", f.headerRead, f.unpackedSize);
         number("packedCrc", crcs, f.packedCrc);
         number("unpackedCrc", crcs, f.unpackedCrc);
-        json.key("dataOffset").num(f.dataOffset).close('}');
+        json.key("dataOffset").num(f.dataOffset).key("overlaps");
+        if (with[i] < 0)
+            json.raw("null");
+        else
+            json.str(archive.files()[size_t(with[i])].path);
+        json.close('}');
         packed += dataSize(f);
         unpacked += f.unpackedSize;
     }
@@ -92,11 +104,19 @@ void listJson(const pack::Archive& archive) {
 int list(const std::vector<Word>& words) {
     ArchiveSource source(onlyArchive(words, "l"));
     pack::Archive archive(source.path(), source.name());
+    // Shown as the extractor would take it, every record written in full,
+    // whatever bytes they share; that the archive is damaged is said too.
+    const std::vector<long> with = pack::overlappingFiles(archive);
     if (given(words, "--json"))
-        listJson(archive);
+        listJson(archive, with);
     else
-        listText(archive);
-    return 0;
+        listText(archive, with);
+    std::string layout = pack::layoutProblem(archive);
+    if (layout.empty()) return 0;
+    std::fflush(stdout);
+    std::fprintf(stderr, "korval: %s: damaged: %s; korval t and x refuse it\n",
+                 archive.name().c_str(), layout.c_str());
+    return 1;
 }
 
 int test(const std::vector<Word>& words) {
@@ -145,10 +165,12 @@ const Command listCommand = {
     "list the files of ARCHIVE",
     "Lists every file of ARCHIVE in stored order: the size of its data in the\n"
     "archive, its unpacked size, the ratio of the two, its method (packed or\n"
-    "stored) and its stored path; then the totals. ARCHIVE - reads standard input.\n"
-    "With --json, one JSON object: \"files\", each with its path, method,\n"
-    "packedSize, unpackedSize, packedCrc and unpackedCrc (null when stored) and\n"
-    "dataOffset, and \"totals\"; bytes of a path above 0x7E as \\u0080 to \\u00ff.\n",
+    "stored) and its stored path, marked when its data overlaps another's (the\n"
+    "archive is then damaged: exit status 1); then the totals. ARCHIVE - reads\n"
+    "standard input. With --json, one JSON object: \"files\", each with its path,\n"
+    "method, packedSize, unpackedSize, packedCrc and unpackedCrc (null when\n"
+    "stored), dataOffset and overlaps (the path of the file it overlaps, or null),\n"
+    "and \"totals\"; bytes of a path above 0x7E as \\u0080 to \\u00ff.\n",
     {{0, "json", nullptr, "list as one JSON object, for scripts"}},
     list,
 };

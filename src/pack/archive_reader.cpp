@@ -220,31 +220,46 @@ std::string fileProblem(const Archive& archive, const ArchivedFile& f,
     return "";
 }
 
+std::vector<long> overlappingFiles(const Archive& archive) {
+    const std::vector<ArchivedFile>& files = archive.files();
+    // Entries whose headers say how long they are, by where they begin.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < files.size(); i++)
+        if (files[i].headerRead) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return files[a].dataOffset < files[b].dataOffset; });
+    // Each entry against the one that reaches furthest of those before it,
+    // which it overlaps whenever it overlaps any of them.
+    std::vector<long> with(files.size(), -1);
+    for (size_t k = 1, furthest = order.empty() ? 0 : order[0]; k < order.size(); k++) {
+        const ArchivedFile& f = files[order[k]];
+        const ArchivedFile& g = files[furthest];
+        if (f.dataOffset < g.dataOffset + g.entrySize) {
+            with[order[k]] = long(furthest);
+            if (with[furthest] < 0) with[furthest] = long(order[k]);
+        }
+        if (f.dataOffset + f.entrySize > g.dataOffset + g.entrySize) furthest = order[k];
+    }
+    return with;
+}
+
 std::string layoutProblem(const Archive& archive) {
     const uint64_t dataStart = uint64_t(archive.headerOffset()) + archive.dirSize();
     const uint64_t dataEnd = archive.size() - trailerSize;
     const std::vector<ArchivedFile>& files = archive.files();
-    // Entries whose headers say how long they are, by where they begin.
-    std::vector<size_t> order;
-    for (size_t i = 0; i < files.size(); i++) {
-        const ArchivedFile& f = files[i];
-        if (!f.headerRead) continue;
-        if (f.dataOffset < dataStart || f.dataOffset + f.entrySize > dataEnd)
+    for (const ArchivedFile& f : files)
+        if (f.headerRead && (f.dataOffset < dataStart || f.dataOffset + f.entrySize > dataEnd))
             return printableName(f.path) + " lies outside the archive's data";
-        order.push_back(i);
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return files[a].dataOffset < files[b].dataOffset; });
-    // Each entry against the one that reaches furthest of those before it.
-    size_t furthest = order.empty() ? 0 : order[0];
-    for (size_t k = 1; k < order.size(); k++) {
-        const ArchivedFile& f = files[order[k]];
-        const ArchivedFile& g = files[furthest];
-        if (f.dataOffset < g.dataOffset + g.entrySize)
-            return "members overlap: " + printableName(g.path) + " and " + printableName(f.path);
-        if (f.dataOffset + f.entrySize > g.dataOffset + g.entrySize) furthest = order[k];
-    }
-    return "";
+    // The first pair, in the order of entries.
+    std::vector<long> with = overlappingFiles(archive);
+    size_t first = files.size();
+    for (size_t i = 0; i < files.size(); i++)
+        if (with[i] >= 0 &&
+            (first == files.size() || files[i].dataOffset < files[first].dataOffset))
+            first = i;
+    if (first == files.size()) return "";
+    return "members overlap: " + printableName(files[first].path) + " and " +
+           printableName(files[size_t(with[first])].path);
 }
 
 } // namespace pack

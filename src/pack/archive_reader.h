@@ -89,4 +89,8 @@ std::string fileProblem(const Archive& archive, const ArchivedFile& f,
 // printableName shows them.
 std::string layoutProblem(const Archive& archive);
 
+// For each file, another whose entry shares bytes with its own, or -1:
+// records that the extractor would each write from the same data.
+std::vector<long> overlappingFiles(const Archive& archive);
+
 } // namespace pack

@@ -58,6 +58,30 @@ TEST(Reading, TestReportsRecordsThatShareAnEntry) {
     EXPECT_NE(r.err.find("damaged: members overlap: A.TXT and B.TXT"), std::string::npos) << r.err;
 }
 
+// The listing shows what the extractor would do with such an archive:
+// write one entry sixteen times.
+TEST(Reading, ListShowsRecordsThatShareAnEntry) {
+    TempDir t;
+    t.write("x.exe", overlappingArchive());
+    packtest::ProgramRun l = korval({"l", t / "x.exe"});
+    EXPECT_EQ(l.exitCode, 1);
+    EXPECT_TRUE(packtest::has(l.out, "  A.TXT (overlaps B.TXT)\n")) << l.out;
+    for (char c = 'B'; c < 'A' + 16; c++)
+        EXPECT_TRUE(packtest::has(l.out, std::string("  ") + c + ".TXT (overlaps A.TXT)\n"))
+            << l.out;
+    EXPECT_TRUE(packtest::has(l.out, " 1,600,000  ")) << l.out; // what the extractor writes
+    EXPECT_TRUE(packtest::has(l.err, t / "x.exe: damaged: members overlap: A.TXT and B.TXT"))
+        << l.err;
+    packtest::ProgramRun json = korval({"l", "--json", t / "x.exe"});
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_TRUE(packtest::has(json.out, ",\"overlaps\":\"B.TXT\"}")) << json.out;
+    size_t shared = 0;
+    for (size_t at = 0; (at = json.out.find("\"overlaps\":\"A.TXT\"}", at)) != std::string::npos;
+         at++)
+        shared++;
+    EXPECT_EQ(shared, 15u) << json.out;
+}
+
 TEST(Reading, ExtractRefusesRecordsThatShareAnEntryBeforeWriting) {
     TempDir t;
     t.write("x.exe", overlappingArchive());
