@@ -88,6 +88,20 @@ function browserMemory(pid) {
   return total;
 }
 
+// The most the browser took above what it held at the start, while `work`
+// ran.
+async function memoryDuring(browser, work) {
+  const base = browserMemory(browser.process().pid);
+  let peak = base;
+  const sampler = setInterval(() => { peak = Math.max(peak, browserMemory(browser.process().pid)); }, 50);
+  try {
+    await work();
+  } finally {
+    clearInterval(sampler);
+  }
+  return Math.max(peak, browserMemory(browser.process().pid)) - base;
+}
+
 async function withBrowser(body) {
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -187,7 +201,8 @@ spawnSync(korval, ['a', '-q', many, manyFiles()]);
 console.log(`page ${page}: ${statSync(page).size.toLocaleString('en-US')} bytes`);
 console.log(`tree ${tree}: ${Number(bytes).toLocaleString('en-US')} bytes; median of ${runs} runs\n`);
 
-const p = { open: [], make9: [], make1: [], openArchive: [], test: [], extract: [], manyOpen: [], manyTest: [], held: [], memory: [] };
+const p = { open: [], make9: [], make1: [], openArchive: [], test: [], extract: [], manyOpen: [], manyTest: [],
+  held: [], memory: [], manyMemory: [] };
 let archiveSize = 0;
 await withBrowser(async (browser) => {
   for (let i = 0; i < runs; i++) {
@@ -210,37 +225,40 @@ await withBrowser(async (browser) => {
     for (let t = 0; t < 100 && !existsSync(made); t++) await new Promise((ok) => setTimeout(ok, 100));
     archiveSize = statSync(made).size;
     await maker.close();
-    // The memory, in a page of its own, while the archive is opened, tested
-    // and extracted.
+    // Each archive in a page of its own, with the memory the browser takes
+    // above that page's while it is opened, tested and extracted.
     const { tab } = await newTab(browser);
-    const base = browserMemory(browser.process().pid);
-    let peak = base;
-    const sampler = setInterval(() => { peak = Math.max(peak, browserMemory(browser.process().pid)); }, 50);
-    p.openArchive.push(await timeOpen(tab, made));
-    p.test.push(await timeTest(tab));
-    await idle(tab);
-    p.extract.push(await timeExtract(tab));
-    await idle(tab);
-    clearInterval(sampler);
-    p.memory.push(peak - base);
-
-    p.manyOpen.push(await timeOpen(tab, many));
-    p.manyTest.push(await timeTest(tab));
-    await idle(tab);
-    p.held.push(await longestTask(tab, async () => {
-      for (const key of ['unpacked', 'path', 'ratio', 'packed']) {
-        await tab.click(`th[data-key=${key}] button`);
-        await idle(tab);
-      }
-      await tab.click('#select-all');
-      await tab.click('#select-all');
-      for (let y = 0; y < 200000; y += 10000) {
-        await tab.$eval('#table-wrap', (e, top) => { e.scrollTop = top; }, y);
-        await tab.evaluate(() => new Promise((ok) => requestAnimationFrame(ok)));
-      }
+    p.memory.push(await memoryDuring(browser, async () => {
+      p.openArchive.push(await timeOpen(tab, made));
+      p.test.push(await timeTest(tab));
+      await idle(tab);
+      p.extract.push(await timeExtract(tab));
+      await idle(tab);
     }));
     await tab.close();
-    for (const f of ['a9.sfx', 'a1.sfx', 'a9.zip']) rmSync(join(work, f), { force: true });
+
+    const { tab: list } = await newTab(browser);
+    p.manyMemory.push(await memoryDuring(browser, async () => {
+      p.manyOpen.push(await timeOpen(list, many));
+      p.manyTest.push(await timeTest(list));
+      await idle(list);
+      p.held.push(await longestTask(list, async () => {
+        for (const key of ['unpacked', 'path', 'ratio', 'packed']) {
+          await list.click(`th[data-key=${key}] button`);
+          await idle(list);
+        }
+        await list.click('#select-all');
+        await list.click('#select-all');
+        for (let y = 0; y < 200000; y += 10000) {
+          await list.$eval('#table-wrap', (e, top) => { e.scrollTop = top; }, y);
+          await list.evaluate(() => new Promise((ok) => requestAnimationFrame(ok)));
+        }
+      }));
+      await timeExtract(list);
+      await idle(list);
+    }));
+    await list.close();
+    for (const f of ['a9.sfx', 'a1.sfx', 'a9.zip', 'many.zip']) rmSync(join(work, f), { force: true });
   }
 });
 const m = Object.fromEntries(Object.entries(p).map(([k, v]) => [k, median(v)]));
@@ -268,4 +286,6 @@ for (const [what, pageMs, one, all] of rows) {
 console.log(`\nthe longest task on the page's thread while sorting, ticking and scrolling 5,000 rows: ${m.held.toFixed(0)} ms`);
 console.log(`memory above the page's own while opening, testing and extracting the ${mb(archiveSize)} archive: ` +
   `${mb(m.memory)} (twice the archive: ${mb(2 * archiveSize)})`);
+console.log(`the same for the ${mb(statSync(many).size)} archive of 5,000 files, sorted, ticked and scrolled as well: ` +
+  `${mb(m.manyMemory)}`);
 rmSync(work, { recursive: true, force: true });

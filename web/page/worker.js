@@ -87,11 +87,14 @@ const bytesOf = (s) => Uint8Array.from(s, (c) => c.charCodeAt(0));
 // So are the chosen files' names, which are UTF-8.
 const textOf = (s) => new TextDecoder().decode(bytesOf(s));
 
-// Decodes file `index` into a Blob. The pieces gather in one buffer, used
-// again for every file, and go to the browser's blob storage each time it
-// fills, so that this script makes no garbage of the file's bytes. `done`
-// counts the bytes of the files before it.
+// Decodes file `index`: a small file into bytes of its own, a larger one
+// into a Blob. The pieces gather in one buffer, used again for every file,
+// and go to the browser's blob storage each time it fills, so that this
+// script makes no garbage of the file's bytes; a Blob for each small file
+// would cost the browser far more than its bytes. `done` counts the bytes of
+// the files before it.
 const staging = new Uint8Array(8 << 20);
+const smallFile = 1 << 20;
 function extractOne(index, done) {
   const blobs = [];
   let filled = 0, crc = 0, size = 0;
@@ -113,8 +116,9 @@ function extractOne(index, done) {
   const r = call('korvalExtract', ['number'], [index]);
   korval.onPiece = () => {};
   if (r.problem) return { problem: r.problem };
+  if (size <= smallFile) return { data: staging.slice(0, filled), crc };
   if (filled) blobs.push(new Blob([staging.subarray(0, filled)]));
-  return { blob: new Blob(blobs), crc };
+  return { data: new Blob(blobs), crc };
 }
 
 // The folder below `root` that holds `path`, or null when some part of the
@@ -144,8 +148,8 @@ class Cancel extends Error {
 
 // The file is written whole or not at all: the browser keeps what is
 // written aside until the close, and drops it when the writer is aborted;
-// a file that was not there before goes again.
-async function writeInto(root, path, blob) {
+// a file that was not there before goes again. `data`: a Blob or bytes.
+async function writeInto(root, path, data) {
   const dir = await folderOf(root, path, true);
   const leaf = leafOf(path);
   const existed = await dir.getFileHandle(leaf).then(() => true, () => false);
@@ -153,7 +157,7 @@ async function writeInto(root, path, blob) {
   let out = null;
   try {
     out = await file.createWritable();
-    await out.write(blob);
+    await out.write(data);
     if (cancelAsked) throw new Cancel();
     await out.close();
   } catch (e) {
@@ -229,11 +233,11 @@ const ops = {
         if (!problem) {
           try {
             if (zip) {
-              await zip.add(bytesOf(output), r.blob, r.crc);
+              await zip.add(bytesOf(output), r.data, r.crc);
             } else if (folder) {
-              await writeInto(folder, output, r.blob);
+              await writeInto(folder, output, r.data);
             } else {
-              single = r.blob;
+              single = r.data instanceof Blob ? r.data : new Blob([r.data]);
             }
             written++;
           } catch (e) {

@@ -1,5 +1,5 @@
-// A ZIP file put together as a Blob, so that the files' bytes stay in the
-// browser's blob storage, not in this script's memory. Each file is
+// A ZIP file put together as a Blob, so that the bytes of large files stay
+// in the browser's blob storage, not in this script's memory. Each file is
 // deflated by the browser's own CompressionStream, and stored where that
 // does not make it smaller. Without ZIP64, a file or the whole ZIP must stay
 // below 4 GiB and the count below 65,536; past that the writer refuses.
@@ -26,9 +26,18 @@ const stored = 0, deflate = 8;
 // files, few enough to bound what waits in memory.
 const deflatesAtOnce = 8;
 
-function deflated(blob) {
-  return new Response(blob.stream().pipeThrough(new CompressionStream('deflate-raw'))).blob();
+// Bytes deflate into bytes, a Blob into a Blob.
+async function deflated(data) {
+  if (data instanceof Blob)
+    return new Response(data.stream().pipeThrough(new CompressionStream('deflate-raw'))).blob();
+  const deflater = new CompressionStream('deflate-raw');
+  const writer = deflater.writable.getWriter();
+  writer.write(data);
+  writer.close();
+  return new Uint8Array(await new Response(deflater.readable).arrayBuffer());
 }
+
+const sizeOf = (data) => (data instanceof Blob ? data.size : data.length);
 
 class ZipWriter {
   constructor(date = new Date()) {
@@ -40,15 +49,17 @@ class ZipWriter {
       ((date.getMonth() + 1) << 5) | date.getDate();
   }
 
-  // `name`: the entry's path as bytes, '/' between components.
+  // `name`: the entry's path as bytes, '/' between components; `data`: a
+  // Blob or bytes.
   async add(name, data, crc) {
+    const size = sizeOf(data);
     if (this.entries.length === 0xFFFF) throw new Error('more files than a ZIP file can hold');
-    if (data.size >= 0xFFFFFFFF) throw new Error('a file of 4 GiB or more, beyond what a ZIP file can hold');
-    const entry = { name, data, size: data.size, crc, packed: null };
+    if (size >= 0xFFFFFFFF) throw new Error('a file of 4 GiB or more, beyond what a ZIP file can hold');
+    const entry = { name, data, size, crc, packed: null };
     this.entries.push(entry);
     // Of the two, only the smaller is kept.
-    const work = data.size === 0 ? Promise.resolve() : deflated(data).then((p) => {
-      if (p.size < data.size) {
+    const work = size === 0 ? Promise.resolve() : deflated(data).then((p) => {
+      if (sizeOf(p) < size) {
         entry.packed = p;
         entry.data = null;
       }
@@ -65,14 +76,15 @@ class ZipWriter {
     for (const e of this.entries) {
       const body = e.packed || e.data;
       const method = e.packed ? deflate : stored;
-      if (offset + 30 + e.name.length + body.size >= 0xFFFFFFFF)
+      const bodySize = sizeOf(body);
+      if (offset + 30 + e.name.length + bodySize >= 0xFFFFFFFF)
         throw new Error('more than 4 GiB, beyond what a ZIP file can hold');
-      const local = this.header(0x04034B50, 30, e, method, body.size);
-      const c = this.header(0x02014B50, 46, e, method, body.size);
+      const local = this.header(0x04034B50, 30, e, method, bodySize);
+      const c = this.header(0x02014B50, 46, e, method, bodySize);
       new DataView(c.buffer).setUint32(42, offset, true);
       parts.push(local, body);
       central.push(c);
-      offset += local.length + body.size;
+      offset += local.length + bodySize;
     }
     let size = 0;
     for (const c of central) size += c.length;
