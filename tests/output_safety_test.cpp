@@ -82,10 +82,17 @@ class Tree {
 // The console of a run over `members` below DEST whose file `refused` (a
 // DOS path below DEST, or none) is reported " Open". korval x prints no
 // banner.
+// korval x shows a path as this host writes it, the extractor as it makes it.
+std::string shownPath(Tool tool, const std::string& member) {
+    std::string p = "DEST\\" + member;
+    if (tool == korvalX) std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+}
+
 std::string consoleWith(Tool tool, const std::string& refused) {
     std::string c = tool == selfExtracting ? banner : "";
     for (const auto& m : members)
-        c += "DEST\\" + m.first + (m.first == refused ? " Open File Error!\n\r" : "\n\r");
+        c += shownPath(tool, m.first) + (m.first == refused ? " Open File Error!\n\r" : "\n\r");
     return c;
 }
 
@@ -206,7 +213,7 @@ TEST_P(Destination, FullDiskFailsTheFileThatDoesNotFit) {
     Tree tree;
     Ran r = tree.extract(GetParam(), "dest", 3);
     std::string c = GetParam() == selfExtracting ? banner : "";
-    for (const auto& m : members) c += "DEST\\" + m.first + " Write File Error!\n\r";
+    for (const auto& m : members) c += shownPath(GetParam(), m.first) + " Write File Error!\n\r";
     EXPECT_EQ(r.out, c);
     if (GetParam() == korvalX)
         EXPECT_EQ(r.err.rfind("korval: dest/A.TXT: File too large\n", 0), 0u) << r.err;

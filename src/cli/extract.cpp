@@ -197,7 +197,8 @@ const Command extractCommand = {
     "replaced. korval's own options may stand anywhere; the extractor's are handed\n"
     "to it in their place among the words, which must fit a DOS command line: 126\n"
     "characters, no blank inside a word, no empty word. With -p there is no DEST:\n"
-    "every word is a SPEC. ARCHIVE - reads standard input.\n"
+    "every word is a SPEC. ARCHIVE - reads standard input. The report lines are\n"
+    "the extractor's, with / between the levels of a path.\n"
     "The exit status is 1 when a file could not be extracted, and when a SPEC\n"
     "matched no file (each is named on standard error; the others are extracted).\n",
     {

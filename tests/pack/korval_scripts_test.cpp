@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PipeCase{"list", {"l", "-"}, "DOCS\\OLD\\NOTES.TXT"},
                     // A pipe by its name, as /dev/stdin or a shell's <(...).
                     PipeCase{"test_by_name", {"t", "/dev/stdin"}, "/dev/stdin: 5 files OK"},
-                    PipeCase{"extract", {"x", "-", "out"}, "OUT\\DOCS\\A.TXT"},
+                    PipeCase{"extract", {"x", "-", "out"}, "OUT/DOCS/A.TXT"},
                     PipeCase{"extract_to_output", {"x", "-p", "-", "docs\\a.txt"}, "a\n"},
                     PipeCase{
                         "restub", {"restub", "-", "--linux", "again.sfx"}, "again.sfx: 5 files"}),
@@ -464,7 +464,7 @@ TEST(Korval, KeepReportsTheSkippedFileOnItsOwnLine) {
     t.write("OUT/A.TXT", text("old"));
     ProgramRun r = korval({"x", "-k", t / "x.sfx", "OUT"}, t.path());
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "OUT\\A.TXT Skipped\n\rOUT\\B.TXT\n\r");
+    EXPECT_EQ(r.out, "OUT/A.TXT Skipped\n\rOUT/B.TXT\n\r");
 }
 
 } // namespace

@@ -88,7 +88,9 @@ void consolePut(uint8_t c) {
         for (char e : escaped(c)) hold(e);
         widerBy += 3;
     } else {
-        hold(char(c));
+        // A path as this host writes it, to be pasted into a shell: no
+        // stored name holds a backslash but between its levels.
+        hold(c == '\\' ? '/' : char(c));
     }
     if (previous == '\n' && c == '\r') showCause();
     previous = c;

@@ -11,9 +11,10 @@ void hostSetOwnPath(const char* ownPath);
 // The path of the running executable.
 const char* hostExecutablePath();
 
-// korval x's console: bytes of names that a terminal could take for controls
-// shown escaped ("\x9b"), and the cause of each failed file on standard
-// error behind its report line. molv's console keeps its bytes.
+// korval x's console: paths with '/' between their levels, bytes of names
+// that a terminal could take for controls shown escaped ("\x9b"), and the
+// cause of each failed file on standard error behind its report line.
+// molv's console keeps its bytes.
 void hostUseKorvalConsole();
 // Writes out what the console still holds; molv's end does it itself.
 void hostFlushConsole();
