@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "pack/error.h"
@@ -13,6 +14,20 @@
 namespace cli {
 
 namespace {
+
+// No archive that korval writes is larger than 4 GiB, stub included, as
+// every offset is 32 bits; another's may put a stub in front of that, for
+// which 16 MiB is far more room than any extractor takes. Beyond, a pipe
+// is no archive, and copying it on would only fill the disk.
+const uint64_t largestArchive = (uint64_t(1) << 32) + (uint64_t(16) << 20);
+
+// Zeros are left as a hole in the copy, in blocks of this size.
+const size_t holeBlock = 64 << 10;
+
+bool allZero(const uint8_t* b, size_t n) {
+    static const uint8_t zeros[holeBlock] = {};
+    return n == holeBlock && std::memcmp(b, zeros, n) == 0;
+}
 
 void writeAll(int fd, const uint8_t* b, size_t n, const char* what) {
     while (n > 0) {
@@ -66,14 +81,29 @@ ArchiveSource::ArchiveSource(const std::string& operand) : path_(operand), name_
 
 void ArchiveSource::spool(int fd) {
     spool_ = std::make_unique<Spool>();
-    std::vector<uint8_t> b(1 << 20);
-    for (;;) {
-        ssize_t n = read(fd, b.data(), b.size());
+    const std::string copy = "the copy of " + name_;
+    std::vector<uint8_t> b(holeBlock);
+    uint64_t size = 0;
+    for (size_t filled = 0;;) {
+        ssize_t n = read(fd, b.data() + filled, b.size() - filled);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw pack::Error(pack::systemError(name_));
+        filled += size_t(n);
+        if (filled < b.size() && n != 0) continue;
+        if (size + filled > largestArchive)
+            throw pack::Error(name_ + " is larger than any archive");
+        if (allZero(b.data(), filled)) {
+            if (lseek(spool_->fd(), off_t(filled), SEEK_CUR) < 0)
+                throw pack::Error(pack::systemError(copy));
+        } else {
+            writeAll(spool_->fd(), b.data(), filled, copy.c_str());
+        }
+        size += filled;
+        filled = 0;
         if (n == 0) break;
-        writeAll(spool_->fd(), b.data(), size_t(n), ("the copy of " + name_).c_str());
     }
+    // A hole at the end is the file's size too.
+    if (ftruncate(spool_->fd(), off_t(size)) != 0) throw pack::Error(pack::systemError(copy));
     path_ = spool_->path();
 }
 

@@ -91,6 +91,21 @@ TEST(Korval, LeavesOutTheFileItsOutputGoesTo) {
                                                "DOCS\\GUIDE.TXT", "DOCS\\OLD\\NOTES.TXT"}));
 }
 
+// A pipe is copied aside before it is read, as an archive is read from its
+// end: one longer than any archive stops the copy with a word instead of
+// filling the disk. The zeros take no room in the copy.
+TEST(Korval, StandardInputLargerThanAnyArchiveIsRefused) {
+    TempDir t;
+    std::filesystem::create_directory(t / "tmp");
+    std::string k = std::string("'") + KORVAL_PATH + "'";
+    ProgramRun r = runProgram(
+        "/bin/bash",
+        {"-c", "head -c 4400000000 /dev/zero | TMPDIR=tmp " + k + " l -; echo \" $?\" >&2"},
+        t.path());
+    EXPECT_EQ(r.err, "korval: standard input is larger than any archive\n 1\n");
+    EXPECT_EQ(filesBelow(t / "tmp"), std::vector<std::string>{});
+}
+
 struct LostOutputCase {
     const char* what;
     std::string words;    // behind korval, in the shell
