@@ -164,10 +164,11 @@ const Command listCommand = {
     "ARCHIVE",
     "list the files of ARCHIVE",
     "Lists every file of ARCHIVE in stored order: the size of its data in the\n"
-    "archive, its unpacked size, the ratio of the two, its method (packed or\n"
-    "stored) and its stored path, marked when its data overlaps another's (the\n"
-    "archive is then damaged: exit status 1); then the totals. ARCHIVE - reads\n"
-    "standard input. With --json, one JSON object: \"files\", each with its path,\n"
+    "archive, its unpacked size, the Ratio of the two (packed / unpacked: 25.0%\n"
+    "for a file packed to a quarter of its size, not the saving), its method\n"
+    "(packed or stored) and its stored path, marked when its data overlaps\n"
+    "another's (the archive is then damaged: exit status 1); then the totals.\n"
+    "ARCHIVE - reads standard input. With --json, one JSON object: \"files\", each with its path,\n"
     "method, packedSize, unpackedSize, packedCrc and unpackedCrc (null when\n"
     "stored), dataOffset and overlaps (the path of the file it overlaps, or null),\n"
     "and \"totals\"; bytes of a path above 0x7E as \\u0080 to \\u00ff.\n",

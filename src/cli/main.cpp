@@ -42,8 +42,9 @@ void printUsage(std::FILE* to) {
     std::fprintf(to, "  %-32s %s\n", "help [COMMAND]", "print this, or the options of COMMAND");
     std::fprintf(to, "  %-32s %s\n", "-V, --version", "print korval's version");
     std::fprintf(to, "\n"
-                     "ARCHIVE - is standard input (l, t, x, restub) or output (a). Run\n"
-                     "'korval help COMMAND' for the options of a command.\n"
+                     "ARCHIVE - is standard input for l, t, x and restub, standard output for\n"
+                     "a; restub's OUT - is standard output. u and d take a file, which they\n"
+                     "replace. Run 'korval help COMMAND' for the options of a command.\n"
                      "\n"
                      "exit status: 0 success, 1 failure (told on standard error), 2 a command\n"
                      "line that korval does not understand\n");
