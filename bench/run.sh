@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks on the shared corpus: packing (korval -9 and
 # -1 beside gzip -9, xz -9 and a greedy LZSS), decoding (beside zlib's
-# inflate) and extracting the tree (beside tar and unzip, into /dev/shm).
+# inflate), extracting the tree (beside tar and unzip, into /dev/shm) and
+# packing trees as whole processes, with one thread and the default (beside
+# zip -r and bsdtar -cf).
 # Usage: bench/run.sh [BUILD_DIR] [RUNS]; a new BUILD_DIR (by default
 # build-bench) is configured without the tests.
 set -euo pipefail
@@ -18,3 +20,5 @@ echo
 "$build"/bench/decode_bench --runs "$runs"
 echo
 "$build"/bench/extract_bench --runs "$((runs * 4))"
+echo
+bench/pack_tree.sh "$build" "$((runs * 2))"
