@@ -19,6 +19,7 @@ set(windows_sources
   src/dos/windows/console.cpp
   src/dos/windows/output_tree.cpp
   src/dos/windows/start.cpp
+  src/dos/windows/upper_case.cpp
   src/dos/windows/wide_text.cpp
   src/dos/windows/windows_host.cpp)
 

@@ -1,6 +1,7 @@
 #include "dos/windows/console.h"
 
 #include "dos/windows/kernel32.h"
+#include "dos/windows/upper_case.h"
 #include "dos/windows/wide_text.h"
 
 namespace {
@@ -37,16 +38,6 @@ void writeBytes(win::Handle h, const uint8_t* bytes, size_t n) {
     }
 }
 
-// The upper-cased text of a character that the extractor's upper-casing
-// passed over: "é" shows as "É", as the ASCII letters beside it are shown.
-size_t shownWide(uint32_t codePoint, char16_t* to) {
-    size_t n = wintext::putWide(codePoint, to);
-    char16_t upper[2];
-    if (LCMapStringW(win::localeInvariant, win::mapUppercase, to, int(n), upper, 2) == int(n))
-        for (size_t i = 0; i < n; i++) to[i] = upper[i];
-    return n;
-}
-
 // Writes to a console what `bytes` hold, as text; a sequence cut by the end
 // of the buffer is left for the next write unless `last`. Answers the count
 // of bytes taken.
@@ -61,8 +52,9 @@ size_t writeText(win::Handle h, const uint8_t* bytes, size_t n, bool upcased, bo
             WriteConsoleW(h, wide, win::Dword(units), &done, nullptr);
             units = 0;
         }
-        units += d.codePoint < 0x80 ? wintext::putWide(d.codePoint, wide + units)
-                                    : shownWide(d.codePoint, wide + units);
+        // A character the upper-casing passed over shows upper-cased too.
+        units += upcased ? putUpperWide(d.codePoint, wide + units)
+                         : wintext::putWide(d.codePoint, wide + units);
         at += d.length;
     }
     win::Dword done;

@@ -1,5 +1,6 @@
 #include "dos/windows/output_tree.h"
 
+#include "dos/windows/upper_case.h"
 #include "dos/windows/wide_text.h"
 #include "format/device_names.h"
 #include "format/names.h"
@@ -41,8 +42,11 @@ bool plainPath(const char16_t* path, size_t n) {
 }
 
 // The host path of path[0, end): the destination as typed, then the stored
-// names as the upper-casing left them, read back into their characters.
-// False when a byte reads as no character or the path is no plain one.
+// names as the upper-casing left them, read back into their characters; the
+// letters of both upper-cased. The destination's other characters stay as
+// typed, where the extractor's upper-casing would change them ('{' into '['
+// or '~' into '^'). False when a byte reads as no character or the path is
+// no plain one.
 bool widePath(const uint8_t* path, uint8_t storedStart, uint8_t end, char16_t* to) {
     uint8_t typed = destinationLength;
     // The front upper-cases the destination into the path: it is used as
@@ -59,7 +63,7 @@ bool widePath(const uint8_t* path, uint8_t storedStart, uint8_t end, char16_t* t
         size_t left = size_t((fromTyped ? typed : end) - at);
         wintext::Decoded d = wintext::decodeChar(s, left, !fromTyped);
         if (!d.valid || d.codePoint == 0 || n + 2 >= wideRoom) return false;
-        n += wintext::putWide(d.codePoint, to + n);
+        n += putUpperWide(d.codePoint, to + n);
         at = uint8_t(at + d.length);
     }
     to[n] = 0;
