@@ -82,3 +82,30 @@ add_custom_command(OUTPUT ${KORVAL_DOS_EXE}
   VERBATIM)
 
 add_custom_target(molv_dos ALL DEPENDS ${KORVAL_DOS_EXE})
+
+# For the tests: the same image with a start-up that reads the flags back as
+# an 8086 or a 286 would, since DOSBox emulates neither; it must stop at
+# once with its one line.
+if(KORVAL_TESTS)
+  set(KORVAL_DOS_OLDER_EXES)
+  set(decode_object ${dos_dir}/decode_chunk.o)
+  foreach(cpu 8086 286)
+    set(start_object ${dos_dir}/start_${cpu}.o)
+    add_custom_command(OUTPUT ${start_object}
+      COMMAND ${KORVAL_DOS_CXX} -m16 -DKORVAL_PRETEND_${cpu} -c
+              ${CMAKE_SOURCE_DIR}/src/dos/dos16/start.S -o ${start_object}
+      DEPENDS ${CMAKE_SOURCE_DIR}/src/dos/dos16/start.S
+      VERBATIM)
+    set(older_elf ${dos_dir}/molv16_${cpu}.elf)
+    set(older_exe ${dos_dir}/MOLV${cpu}.EXE)
+    add_custom_command(OUTPUT ${older_exe}
+      COMMAND ${KORVAL_DOS_LD} -m elf_i386 -T ${dos_script} --gc-sections -o ${older_elf}
+              ${start_object} ${decode_object} ${dos_objects}
+      COMMAND mzexe ${older_elf} ${older_exe}
+      DEPENDS mzexe ${start_object} ${decode_object} ${dos_objects} ${dos_script}
+      COMMENT "Writing MOLV.EXE as an ${cpu} runs it"
+      VERBATIM)
+    list(APPEND KORVAL_DOS_OLDER_EXES ${older_exe})
+  endforeach()
+  add_custom_target(molv_dos_older ALL DEPENDS ${KORVAL_DOS_OLDER_EXES})
+endif()

@@ -41,4 +41,58 @@ ud2
 nopw 0(%eax,%eax)
 movd %eax, %mm0
 LIST
+
+# Before __cpu_checked, 8086 code alone.
+assemble early '.globl _start
+_start:
+cld
+pushf
+popw %bx
+andw $0x0FFF, %ax
+es movsb
+rep stosb
+jnz 1f
+int $0x21
+1:
+.globl __cpu_checked
+__cpu_checked:
+movzwl %sp, %esp
+retl'
+if ! "$check" "$objdump" "$work/early.o" >/dev/null; then
+  echo "8086 code before the processor check refused"
+  status=1
+fi
+assemble unchecked '.globl _start
+_start:
+movzwl %sp, %esp
+retl'
+if "$check" "$objdump" "$work/unchecked.o" >/dev/null 2>&1; then
+  echo "not refused: _start without __cpu_checked"
+  status=1
+fi
+
+while IFS= read -r insn; do
+  assemble early "cld
+.globl _start
+_start:
+$insn
+.globl __cpu_checked
+__cpu_checked:
+retl"
+  if "$check" "$objdump" "$work/early.o" >/dev/null 2>&1; then
+    echo "not refused before the processor check: $insn"
+    status=1
+  fi
+done <<'LIST'
+movzwl %sp, %esp
+movl %eax, %ebx
+pushw $1
+shlw $2, %ax
+pusha
+movw %fs, %ax
+fs movb (%bx), %al
+jnz __cpu_checked
+setnc %al
+fninit
+LIST
 exit $status

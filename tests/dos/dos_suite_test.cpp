@@ -39,6 +39,8 @@ std::string dosProgramPath(const DosCase& c) {
     switch (c.dosProgram) {
     case windowsStub: return WINDOWS_EXE_PATH;
     case windowsI386Stub: return WINDOWS_I386_EXE_PATH;
+    case molvOn8086: return MOLV_8086_PATH;
+    case molvOn286: return MOLV_286_PATH;
     default: return MOLV_EXE_PATH;
     }
 }

@@ -364,6 +364,17 @@ const std::vector<ExtractorCase>& allCases() {
          .args = "out *.txt -r",
          .dosProgram = windowsI386Stub},
         {.name = "WINKORV", .args = "out", .korvalLevel = "-9", .dosProgram = windowsStub},
+        // Below a 386, before the command line is read, so also under -s.
+        {.name = "CPU8086",
+         .archive = example,
+         .args = "out",
+         .reference = olderCpu,
+         .dosProgram = molvOn8086},
+        {.name = "CPU286",
+         .archive = example,
+         .args = "out -s",
+         .reference = olderCpu,
+         .dosProgram = molvOn286},
     };
     return cases;
 }
@@ -452,6 +463,11 @@ Outcome linuxReference(const ExtractorCase& c, const std::string& root, const st
         return o;
     }
     if (c.reference == devicesRefused) return devicesRefusedOutcome();
+    if (c.reference == olderCpu) {
+        o.console = "This extractor needs a 386.\r\n";
+        o.exitCode = 0;
+        return o;
+    }
     std::string d = root + "/" + c.name;
     std::string program = c.reference == molvBeside      ? d + "/MOLV.EXE"
                           : c.reference == bareExtractor ? molv

@@ -23,11 +23,13 @@ enum Reference {
     bareExtractor,  // the extractor without an archive
     silentEnd,      // nothing printed, exit code 0: not enough memory
     devicesRefused, // what devices() gives on DOS and Windows, where Linux has files
+    olderCpu,       // one line that it needs a 386, exit code 0
 };
 
 // The DOS program of a DOS case: MOLV.EXE, or the MS-DOS part of a Windows
-// extractor, which must run as MOLV.EXE does.
-enum DosProgram { molvExe, windowsStub, windowsI386Stub };
+// extractor, which must run as MOLV.EXE does, or MOLV.EXE built to take the
+// processor for an 8086 or a 286, which DOSBox does not emulate.
+enum DosProgram { molvExe, windowsStub, windowsI386Stub, molvOn8086, molvOn286 };
 
 struct ExtractorCase {
     std::string name; // the folder, C:\name: 8 characters at most
