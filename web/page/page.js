@@ -202,7 +202,7 @@ async function exclusive(section, statusId, work, back = null) {
     const lost = !document.activeElement || document.activeElement === document.body ||
       document.activeElement === cancel || !document.activeElement.isConnected;
     if (focusTo) focusTo.focus();
-    else if (lost || moveFocus) (back ? back() : origin)?.focus?.();
+    else if (lost) (back ? back() : origin)?.focus?.();
   }
 }
 
@@ -360,7 +360,6 @@ const table = {
   order: [], // the indices shown, in order
   rowHeight: 0,
   focus: { pos: 0, col: 0 }, // the one control of the rows that Tab reaches
-  drawn: [0, 0],
   frame: 0,
 };
 const overscan = 8;
@@ -440,7 +439,10 @@ function drawRows() {
   let last = Math.min(n, Math.ceil((top + wrap.clientHeight) / h) + overscan);
   const focused = body.contains(document.activeElement);
   if (table.focus.pos >= n) table.focus.pos = Math.max(0, n - 1);
-  if (!focused && (table.focus.pos < first || table.focus.pos >= last)) table.focus.pos = Math.min(first + overscan, n - 1);
+  // Scrolled far from the focused row, the focus follows the view.
+  const far = table.focus.pos < first - 100 || table.focus.pos >= last + 100;
+  if ((!focused || far) && (table.focus.pos < first || table.focus.pos >= last))
+    table.focus.pos = Math.min(first + overscan, n - 1);
   if (focused) {
     first = Math.min(first, table.focus.pos);
     last = Math.max(last, table.focus.pos + 1);
@@ -448,7 +450,6 @@ function drawRows() {
   const rows = [];
   for (let pos = first; pos < last; pos++) rows.push(renderRow(table.order[pos], pos));
   body.replaceChildren(spacer(first * h), ...rows, spacer((n - last) * h));
-  table.drawn = [first, last];
   if (!table.rowHeight && rows.length) table.rowHeight = rows[0].getBoundingClientRect().height || 36;
   const tabStop = controlOf(rows[table.focus.pos - first], table.focus.col);
   if (tabStop) tabStop.tabIndex = 0;
@@ -474,11 +475,6 @@ function focusRow(pos, col = table.focus.col) {
   drawRows();
   const tr = $('rows').querySelector(`tr[data-pos="${pos}"]`);
   controlOf(tr, col)?.focus({ preventScroll: true });
-}
-
-// The control that Tab reaches in the rows, for focus to come back to.
-function rowTabStop() {
-  return $('rows').querySelector('[tabindex="0"]') || $('filter');
 }
 
 function onRowKey(e) {
@@ -527,11 +523,6 @@ function refreshListing() {
   $('extract-shown').textContent = `Extract shown (${grouped(n)})`;
   drawRows();
   updateTicked();
-}
-
-// The marks changed: only the rows drawn change with them.
-function redrawMarks() {
-  drawRows();
 }
 
 // The select-all box tells of the rows shown: all ticked, some, or none.
@@ -606,7 +597,7 @@ function testArchive() {
     state.marks.clear();
     const r = await request('test', { count }, take);
     bar.end();
-    redrawMarks();
+    drawRows();
     const problems = r.failed + (a.dirCrcRight ? 0 : 1) + (a.damaged ? 1 : 0);
     let text = r.failed === 0
       ? `${a.file.name}: ${plural(count, 'file', 'files')} OK.`
@@ -689,7 +680,7 @@ function extract(indices, mode, back = null) {
       throw e;
     });
     bar.end();
-    redrawMarks();
+    drawRows();
     const left = r.failures.length + refused.length;
     let text;
     if (r.written && mode === 'zip') {
