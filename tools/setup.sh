@@ -18,7 +18,7 @@ set -euo pipefail
 declare -A required optional
 required[demo]="cmake g++ make"
 required[test]="${required[demo]} libgtest-dev"
-required[web]="emscripten chromium nodejs npm unzip"
+required[web]="emscripten chromium nodejs npm unzip zip"
 # The tests build the page and drive it in Chromium where they can; the
 # layout check takes its list of sources from git; the extractors for other
 # processors run under qemu in roots that debootstrap makes; the Windows ones
