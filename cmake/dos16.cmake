@@ -82,6 +82,8 @@ add_custom_command(OUTPUT ${KORVAL_DOS_EXE}
   VERBATIM)
 
 add_custom_target(molv_dos ALL DEPENDS ${KORVAL_DOS_EXE})
+# Installed in lib/korval/ with every other extractor the build makes.
+set_property(GLOBAL APPEND PROPERTY KORVAL_EXTRACTORS ${KORVAL_DOS_EXE})
 
 # For the tests: the same image with a start-up that reads the flags back as
 # an 8086 or a 286 would, since DOSBox emulates neither; it must stop at

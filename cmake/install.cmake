@@ -1,10 +1,11 @@
 # What `cmake --install` puts where, and the Debian package of the same tree
 # (`cpack -G DEB`).
 install(TARGETS korval molv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Every extractor the build made, under its own name, which korval looks for;
+# molv, the build machine's own Linux one, under that name as well.
 install(TARGETS molv RUNTIME DESTINATION ${KORVAL_STUB_DIR})
-if(TARGET molv_dos)
-  install(FILES ${KORVAL_DOS_EXE} DESTINATION ${KORVAL_STUB_DIR})
-endif()
+get_property(KORVAL_EXTRACTORS GLOBAL PROPERTY KORVAL_EXTRACTORS)
+install(FILES ${KORVAL_EXTRACTORS} DESTINATION ${KORVAL_STUB_DIR})
 
 # The man pages carry the project's version and date, and are gzipped as
 # Debian keeps them; so is the package's changelog, made from the version.
@@ -49,11 +50,12 @@ install(FILES cmake/deb/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDI
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korval)
 set(CPACK_PACKAGE_CONTACT "${KORVAL_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "self-extracting archives for MS-DOS and Linux")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "self-extracting archives for MS-DOS, Windows and Linux")
 set(CPACK_PACKAGE_DESCRIPTION
     "korval packs files and directories into self-extracting archives, and
 lists, tests and extracts them. molv is the extractor in front of each
-archive: for Linux, and as MOLV.EXE for real-mode MS-DOS.")
+archive: for Linux, as MOLV.EXE for real-mode MS-DOS, and for Windows with
+the DOS one in the same file.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${KORVAL_DEB_RELEASE})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -78,6 +78,7 @@ function(korval_windows_extractor target triple lib subsystem label)
     COMMENT "Writing molv-${target}.exe, MOLV.EXE as its DOS stub"
     VERBATIM)
   add_custom_target(molv_${target} ALL DEPENDS ${out})
+  set_property(GLOBAL APPEND PROPERTY KORVAL_EXTRACTORS ${out})
   string(REPLACE "-" "_" var ${target})
   set(KORVAL_EXE_${var} ${out} PARENT_SCOPE)
 endfunction()

@@ -4,7 +4,7 @@ _korval() {
     local cur prev words cword
     _init_completion || return
 
-    local commands='a u d l t x restub help'
+    local commands='a u d l t x restub targets help'
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands -V --version -h --help" -- "$cur"))
         return
@@ -28,6 +28,13 @@ _korval() {
         COMPREPLY=($(compgen -W "$(seq 1 "$(nproc 2>/dev/null || echo 1)")" -- "$cur"))
         return
         ;;
+    --target)
+        # The targets as korval itself lists them.
+        local targets
+        targets=$("${words[0]}" targets 2>/dev/null | awk 'NR > 1 && /^[a-z]/ {print $1}')
+        COMPREPLY=($(compgen -W "$targets" -- "$cur"))
+        return
+        ;;
     esac
 
     local command=${words[1]} options
@@ -35,7 +42,7 @@ _korval() {
     local choosing='-x --exclude -T --files-from -C --directory --skip-unstorable'
     case $command in
     a)
-        options="$levels --stub --dos $choosing --force -q --quiet --threads --allow-changes --allow-empty --help --"
+        options="$levels --target --dos --stub $choosing --force -q --quiet --threads --allow-changes --allow-empty --help --"
         ;;
     u)
         options="$levels $choosing -q --quiet --threads --allow-changes --help --"
@@ -65,7 +72,11 @@ _korval() {
         done
         ;;
     restub)
-        options='--stub --dos --linux --force --skip-unstorable -q --quiet --help'
+        options='--target --dos --linux --stub --force --skip-unstorable -q --quiet --help'
+        ;;
+    targets)
+        [[ $cur == -* ]] && COMPREPLY=($(compgen -W '--help' -- "$cur"))
+        return
         ;;
     help)
         [[ $cword -eq 2 ]] && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))

@@ -7,7 +7,9 @@
 //  - a file korval t passes is extracted by the extractor without error (or
 //    refused by name) with the very bytes korval handed on, and a file the
 //    extractor extracts is not one korval finds without a header, damaged
-//    or failing a CRC.
+//    or failing a CRC;
+//  - the target korval names is one whose programs the stub's headers
+//    declare.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include "fuzz_check.h"
 #include "pack/archive_reader.h"
 #include "pack/error.h"
+#include "pack/targets.h"
 #include "support/scripted_dos.h"
 
 namespace {
@@ -92,6 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const pack::Error&) {
         return 0;
     }
+    // The target korval l names is one whose programs its headers declare.
+    const Bytes stub(data, data + archive->headerOffset());
+    if (const pack::Target* t = pack::targetOfStub(stub)) FUZZ_CHECK(pack::isProgramFor(*t, stub));
     const std::vector<pack::ArchivedFile>& files = archive->files();
     FUZZ_CHECK(pack::layoutProblem(*archive).empty() == disjointInsideData(*archive));
 

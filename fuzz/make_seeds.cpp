@@ -12,6 +12,7 @@
 #include <string>
 
 #include "format/buffer_policy.h"
+#include "front/banner.h"
 #include "pack/pack_test_support.h"
 #include "support/test_archive.h"
 #include "support/test_stream.h"
@@ -113,6 +114,13 @@ int main(int argc, char** argv) {
         Bytes(50, 0x90), {{"", {{"A.TXT", packed(prose(2000, 7))}, {"B.TXT", stored(text("b"))}}},
                           {"SUB\\", {{"C.TXT", stored(text("c"))}}}});
     put(reading, "records_sharing_an_entry", sharing(small, "B.TXT", "A.TXT"));
+    // The extractor of each target in front, as korval l names them.
+    for (const pack::Target& t : pack::targets()) {
+        Bytes stub = packtest::programFor(t, front::bannerText);
+        stub.resize(stub.size() + 8, 0x90);
+        put(reading, std::string("behind_") + t.name,
+            archive(stub, {{"", {{"A.TXT", stored(text("a"))}}}}));
+    }
     put(reading, "names_with_escapes",
         archive({}, {{"\x1b[31m\\",
                       {{"\x07"

@@ -17,9 +17,10 @@ namespace {
 
 int run(const std::vector<Word>& words) {
     int level = 9, threads = 0;
-    bool dos = false, quiet = false, force = false, allowChanges = false, allowEmpty = false;
-    std::string stubPath, archive;
+    bool quiet = false, force = false, allowChanges = false, allowEmpty = false;
+    std::string archive;
     InputChoice choice;
+    StubChoice stubChoice;
     for (const Word& w : words) {
         if (w.option == nullptr && archive.empty())
             archive = w.text;
@@ -27,8 +28,8 @@ int run(const std::vector<Word>& words) {
             continue;
         else if (takeLevel(w, level))
             continue;
-        else if (w.is("--dos"))
-            dos = true;
+        else if (takeStubWord(w, stubChoice, "a"))
+            continue;
         else if (w.is("--quiet"))
             quiet = true;
         else if (w.is("--force"))
@@ -37,8 +38,6 @@ int run(const std::vector<Word>& words) {
             allowChanges = true;
         else if (w.is("--allow-empty"))
             allowEmpty = true;
-        else if (w.is("--stub"))
-            stubPath = w.text;
         else if (w.is("--threads"))
             threads = threadCount(w.text, "a");
     }
@@ -49,12 +48,11 @@ int run(const std::vector<Word>& words) {
     if (toOutput) refuseTerminalOutput();
     // What korval tells goes where the archive does not.
     std::FILE* info = toOutput ? stderr : stdout;
-    Stub stub = loadStub(stubPath, dos);
-    dos = dos || stub.dos;
-    if (dos) refuseDosProgramName(archive);
+    Stub stub = loadStub(stubChoice);
+    if (stub.dos) refuseDosProgramName(archive);
     const std::string replaces = refuseToReplace(archive, force);
     // Every name is checked before anything is written.
-    std::vector<pack::InputFile> files = chooseFiles(choice, dos, archive);
+    std::vector<pack::InputFile> files = chooseFiles(choice, stub.dos, archive);
     refuseOversizedDirectory(files, archive);
     // An archive of nothing, as when the one named is the only input, is
     // most likely a mistake, and would replace the old one.
@@ -85,21 +83,26 @@ const Command addCommand = {
     "a",
     "ARCHIVE PATH...",
     "create ARCHIVE from files and directories",
-    "Creates ARCHIVE: the extractor stub, then the files of every PATH. A directory\n"
-    "contributes its contents, recursively, each file under its path relative to\n"
-    "the directory; a file is stored under its path as written (docs/a.txt as\n"
-    "DOCS\\A.TXT), without a leading / and what lies before its last .., as tar\n"
-    "stores it, with a warning; a path from a list (-T) is stored as written, a\n"
-    "directory with its contents below it. Names are stored in upper case. The\n"
-    "same inputs always give the same bytes. An existing ARCHIVE is replaced only\n"
-    "when it is an archive, and only once the new one is complete: whatever fails,\n"
-    "or ends korval, leaves it as it was. ARCHIVE itself, named among the PATHs,\n"
-    "is left out with a warning; without --allow-empty, no file to store fails.\n"
-    "ARCHIVE - writes to standard output, when it is not a terminal.\n",
+    "Creates ARCHIVE: the extractor stub, then the files of every PATH. The stub is\n"
+    "the extractor for the Linux of this machine, or for --target NAME (korval\n"
+    "targets lists them), or --stub FILE. Behind a DOS or Windows extractor,\n"
+    "ARCHIVE must be named as DOS runs it (NAME.EXE) and every name must be a DOS\n"
+    "name. A directory contributes its contents, recursively, each file under its\n"
+    "path relative to the directory; a file is stored under its path as written\n"
+    "(docs/a.txt as DOCS\\A.TXT), without a leading / and what lies before its last\n"
+    ".., as tar stores it, with a warning; a path from a list (-T) is stored as\n"
+    "written, a directory with its contents below it. Names are stored in upper\n"
+    "case. The same inputs always give the same bytes. An existing ARCHIVE is\n"
+    "replaced only when it is an archive, and only once the new one is complete:\n"
+    "whatever fails, or ends korval, leaves it as it was. ARCHIVE itself, named\n"
+    "among the PATHs, is left out with a warning; without --allow-empty, no file\n"
+    "to store fails. ARCHIVE - writes to standard output, when it is not a\n"
+    "terminal.\n",
     {
         levelOption,
-        {0, "stub", "FILE", "the extractor to put in front (an ELF or MZ executable)"},
-        {0, "dos", nullptr, "DOS names only, and the DOS extractor MOLV.EXE in front"},
+        targetOption,
+        dosOption,
+        stubOption,
         excludeOption,
         listOption,
         directoryOption,

@@ -7,7 +7,7 @@
 namespace cli {
 
 extern const Command addCommand, updateCommand, deleteCommand, listCommand, testCommand,
-    extractCommand, restubCommand;
+    extractCommand, restubCommand, targetsCommand;
 
 // korval x's words taken apart, before anything is read: its own options,
 // ARCHIVE, and what it hands the extractor.

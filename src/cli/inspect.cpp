@@ -7,6 +7,7 @@
 #include "cli/format.h"
 #include "cli/json_writer.h"
 #include "cli/pipes.h"
+#include "cli/stubs.h"
 #include "pack/archive_reader.h"
 #include "pack/error.h"
 #include "pack/names.h"
@@ -38,8 +39,16 @@ uint64_t dataSize(const pack::ArchivedFile& f) {
     return f.method == 2 ? f.packedSize : f.unpackedSize;
 }
 
+// What the extractor in front of the archive is for: a target's name, or
+// "custom" for a program that is none of ours.
+const char* targetName(const pack::Target* t) { return t ? t->name : pack::customTarget; }
+
 // `with`: for each file, another that shares its entry, or -1.
 void listText(const pack::Archive& archive, const std::vector<long>& with) {
+    const pack::Target* t = targetOfArchive(archive);
+    std::printf("%s: target %s (%s), extractor %s bytes\n", archive.name().c_str(), targetName(t),
+                t ? t->label : "none of korval's extractors",
+                grouped(archive.headerOffset()).c_str());
     std::printf("%12s %12s  %6s  %-6s  %s\n", "Packed", "Unpacked", "Ratio", "Method", "Name");
     uint64_t packed = 0, unpacked = 0;
     for (size_t i = 0; i < archive.files().size(); i++) {
@@ -73,6 +82,7 @@ void listJson(const pack::Archive& archive, const std::vector<long>& with) {
             json.raw("null");
     };
     json.open('{').key("archive").str(archive.name());
+    json.key("target").str(targetName(targetOfArchive(archive)));
     json.key("extractorSize").num(archive.headerOffset()).key("files").open('[');
     uint64_t packed = 0, unpacked = 0;
     for (size_t i = 0; i < archive.files().size(); i++) {
@@ -163,15 +173,17 @@ const Command listCommand = {
     "l",
     "ARCHIVE",
     "list the files of ARCHIVE",
-    "Lists every file of ARCHIVE in stored order: the size of its data in the\n"
-    "archive, its unpacked size, the Ratio of the two (packed / unpacked: 25.0%\n"
-    "for a file packed to a quarter of its size, not the saving), its method\n"
-    "(packed or stored) and its stored path, marked when its data overlaps\n"
-    "another's (the archive is then damaged: exit status 1); then the totals.\n"
-    "ARCHIVE - reads standard input. With --json, one JSON object: \"files\", each with its path,\n"
-    "method, packedSize, unpackedSize, packedCrc and unpackedCrc (null when\n"
-    "stored), dataOffset and overlaps (the path of the file it overlaps, or null),\n"
-    "and \"totals\"; bytes of a path above 0x7E as \\u0080 to \\u00ff.\n",
+    "Names the target of ARCHIVE's extractor (custom for a program that is none\n"
+    "of korval's) and its size, then lists every file in stored order: the size\n"
+    "of its data in the archive, its unpacked size, the Ratio of the two (packed /\n"
+    "unpacked: 25.0% for a file packed to a quarter of its size, not the saving),\n"
+    "its method (packed or stored) and its stored path, marked when its data\n"
+    "overlaps another's (the archive is then damaged: exit status 1); then the\n"
+    "totals. ARCHIVE - reads standard input. With --json, one JSON object:\n"
+    "\"target\", \"extractorSize\", \"files\", each with its path, method,\n"
+    "packedSize, unpackedSize, packedCrc and unpackedCrc (null when stored),\n"
+    "dataOffset and overlaps (the path of the file it overlaps, or null), and\n"
+    "\"totals\"; bytes of a path above 0x7E as \\u0080 to \\u00ff.\n",
     {{0, "json", nullptr, "list as one JSON object, for scripts"}},
     list,
 };

@@ -13,7 +13,7 @@ namespace {
 
 const cli::Command* const commands[] = {
     &cli::addCommand,  &cli::updateCommand,  &cli::deleteCommand, &cli::listCommand,
-    &cli::testCommand, &cli::extractCommand, &cli::restubCommand};
+    &cli::testCommand, &cli::extractCommand, &cli::restubCommand, &cli::targetsCommand};
 
 const cli::Command* find(const std::string& name) {
     for (const cli::Command* c : commands)

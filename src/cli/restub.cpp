@@ -65,15 +65,14 @@ std::vector<pack::InputFile> dosFiles(const std::vector<pack::InputFile>& files,
 }
 
 int restub(const std::vector<Word>& words) {
-    std::string stubPath, archive, out;
-    bool dos = false, forLinux = false, force = false, quiet = false, skip = false;
+    std::string archive, out;
+    bool hostLinux = false, force = false, quiet = false, skip = false;
+    StubChoice choice;
     for (const Word& w : words) {
-        if (w.is("--stub"))
-            stubPath = w.text;
-        else if (w.is("--dos"))
-            dos = true;
-        else if (w.is("--linux"))
-            forLinux = true;
+        if (w.is("--linux"))
+            hostLinux = true;
+        else if (takeStubWord(w, choice, "restub"))
+            continue;
         else if (w.is("--force"))
             force = true;
         else if (w.is("--quiet"))
@@ -88,12 +87,19 @@ int restub(const std::vector<Word>& words) {
             throw UsageError{"restub", "give one ARCHIVE and one OUT"};
     }
     if (out.empty()) throw UsageError{"restub", "give an ARCHIVE and an OUT"};
-    if (int(!stubPath.empty()) + int(dos) + int(forLinux) != 1)
-        throw UsageError{"restub", "give one of --stub FILE, --dos and --linux"};
+    if (hostLinux && choice.target != nullptr)
+        throw UsageError{"restub", "give one of --target NAME, --dos and --linux"};
+    if (!hostLinux && choice.target == nullptr && choice.path.empty())
+        throw UsageError{"restub", "give one of --stub FILE, --target NAME, --dos and --linux"};
+    // The extractor korval a takes by default.
+    if (hostLinux) {
+        choice.target = hostTarget();
+        choice.option = "--linux";
+    }
 
     ArchiveSource source(archive);
     pack::Archive old(source.path(), source.name());
-    Stub stub = loadStub(stubPath, dos);
+    Stub stub = loadStub(choice);
     std::vector<pack::InputFile> files = pack::keptFiles(old, {});
     if (stub.dos) {
         refuseDosProgramName(out);
@@ -125,15 +131,17 @@ const Command restubCommand = {
     "ARCHIVE OUT",
     "put the files of ARCHIVE behind another extractor",
     "Writes OUT: the files of ARCHIVE, their packed bytes as they are, behind the\n"
-    "extractor that --stub, --dos or --linux names, with every offset written\n"
-    "anew. Behind a DOS extractor, OUT must be named as DOS runs a program and\n"
-    "every stored name must be a DOS name (--skip-unstorable leaves out the files\n"
-    "of those that are not). An existing OUT is replaced only when it is an\n"
-    "archive. ARCHIVE - reads standard input, OUT - writes standard output.\n",
+    "extractor that --target, --dos, --linux or --stub names, found as korval a\n"
+    "finds it, with every offset written anew. Behind a DOS or Windows extractor,\n"
+    "OUT must be named as DOS runs a program (NAME.EXE) and every stored name must\n"
+    "be a DOS name (--skip-unstorable leaves out the files of those that are not).\n"
+    "An existing OUT is replaced only when it is an archive. ARCHIVE - reads\n"
+    "standard input, OUT - writes standard output.\n",
     {
-        {0, "stub", "FILE", "the extractor to put in front (an ELF or MZ executable)"},
-        {0, "dos", nullptr, "the DOS extractor MOLV.EXE, found as korval a finds it"},
-        {0, "linux", nullptr, "the Linux extractor molv, found as korval a finds it"},
+        targetOption,
+        dosOption,
+        {0, "linux", nullptr, "the extractor for the Linux of this machine"},
+        stubOption,
         {0, "force", nullptr, "replace OUT even when it is not an archive"},
         {0, "skip-unstorable", nullptr,
          "leave out the files whose names the new extractor could not create"},

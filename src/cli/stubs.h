@@ -1,21 +1,59 @@
-// The extractor that korval puts in front of an archive.
+// The extractor that korval puts in front of an archive, and where korval
+// finds each target's.
 #pragma once
 #include <string>
+#include <vector>
 
+#include "cli/options.h"
 #include "pack/archive_format.h"
+#include "pack/targets.h"
+
+namespace pack {
+class Archive;
+}
 
 namespace cli {
 
 struct Stub {
     std::string path;
     pack::Bytes bytes;
-    bool dos; // an MZ executable: the archive's names must be DOS names
+    const pack::Target* target; // nullptr for a program that is none of ours
+    bool dos;                   // its archives hold DOS names, and run as NAME.EXE
 };
 
-// The stub at `path`, or without one the default: molv, or under `dos`
-// MOLV.EXE, from the installed stub directory relative to korval, else from
-// beside korval. Read and checked; throws pack::Error naming the file and
-// the reason. `option` names what asked for DOS ("--dos") in messages.
-Stub loadStub(const std::string& path, bool dos, const char* option = "--dos");
+// What the command line says of the stub: a file, a target, or both (the
+// file must then be a program for that target).
+struct StubChoice {
+    std::string path;
+    const pack::Target* target = nullptr;
+    std::string option; // the words that named the target, for messages
+};
+
+extern const Option targetOption, stubOption, dosOption;
+
+// Takes --stub, --target and --dos (and under restub --linux); false for
+// any other word. Throws UsageError for an unknown target or two of them.
+bool takeStubWord(const Word& word, StubChoice& choice, const char* command);
+
+// The stub chosen, or without a file the extractor of the target: by default
+// the Linux one of the machine korval runs on. Read and checked; throws
+// pack::Error naming the file and the reason.
+Stub loadStub(const StubChoice& choice);
+
+// The directories where korval looks for extractors, in order: the
+// installed stub directory relative to korval, then korval's own.
+std::vector<std::string> extractorPlaces();
+
+// The extractor of `target` found there, or "": its own file name, or for a
+// Linux target molv, when it is a program for that target.
+std::string findExtractor(const pack::Target& target);
+
+// The Linux target of the machine korval runs on, or nullptr when there is
+// no extractor for its processor.
+const pack::Target* hostTarget();
+
+// The target of the extractor in front of `archive`, or nullptr for one that
+// is none of ours.
+const pack::Target* targetOfArchive(const pack::Archive& archive);
 
 } // namespace cli

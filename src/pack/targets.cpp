@@ -45,7 +45,8 @@ bool headers(const Bytes& b, ExecutableFormat& format, uint16_t& machine, uint8_
         if (machine == 40 && (b.size() < 40 || !(little(b, 36, 4) & hardFloat))) machine = 0;
         return true;
     }
-    if (b.size() < 2 || b[0] != 'M' || b[1] != 'Z') return false;
+    const size_t mzHeaderSize = 28;
+    if (b.size() < mzHeaderSize || b[0] != 'M' || b[1] != 'Z') return false;
     format = mz;
     machine = 0;
     bits = 16;
@@ -88,6 +89,15 @@ const Target* linuxTarget(std::string_view machine) {
     else if (machine == "riscv64")
         name = "linux-riscv64";
     return name ? findTarget(name) : nullptr;
+}
+
+bool isProgramFor(const Target& target, const Bytes& stub) {
+    ExecutableFormat format;
+    uint16_t machine;
+    uint8_t bits;
+    if (!headers(stub, format, machine, bits)) return false;
+    if (target.format == mz) return format == mz || format == pe;
+    return format == target.format && machine == target.machine && bits == target.bits;
 }
 
 const Target* targetOfStub(const Bytes& stub) {

@@ -38,6 +38,10 @@ const Target* linuxTarget(std::string_view machine);
 // their headers tell the targets apart.
 const Target* targetOfStub(const Bytes& stub);
 
+// Whether the headers of `stub` declare a program for `target`, ours or not:
+// its format, machine and class. Every Windows program is a DOS one too.
+bool isProgramFor(const Target& target, const Bytes& stub);
+
 // What stands for the target of an archive behind another program.
 inline constexpr const char* customTarget = "custom";
 

@@ -11,6 +11,8 @@ if [ ! -r "$library" ]; then
 fi
 source "$library"
 source "$completion"
+# The targets are korval's own list, from the korval typed.
+PATH=$(dirname "$korval"):$PATH
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/docs" && touch "$tmp/demo.sfx" "$tmp/dump.bin"
@@ -35,14 +37,18 @@ while IFS='|' read -r line want; do
     failed=1
   fi
 done <<'TABLE'
-korval |a u d l t x restub help -V --version -h --help
+korval |a u d l t x restub targets help -V --version -h --help
 korval --v|--version
-korval help |a u d l t x restub
+korval help |a u d l t x restub targets
 korval help r|restub
 korval a --s|--stub --skip-unstorable
 korval a --d|--dos --directory
-korval a -|-0 -1 -2 -3 -4 -5 -6 -7 -8 -9 --stub --dos -x --exclude -T --files-from -C --directory --skip-unstorable --force -q --quiet --threads --allow-changes --allow-empty --help --
+korval a -|-0 -1 -2 -3 -4 -5 -6 -7 -8 -9 --target --dos --stub -x --exclude -T --files-from -C --directory --skip-unstorable --force -q --quiet --threads --allow-changes --allow-empty --help --
 korval a --stub d|demo.sfx docs dump.bin
+korval a --target w|windows windows-i386
+korval a --target linux-a|linux-aarch64 linux-armhf
+korval restub demo.sfx --target d|dos
+korval targets -|--help
 korval a -C d|docs
 korval a -qC d|docs
 korval a -9qT d|demo.sfx docs dump.bin
@@ -57,14 +63,14 @@ korval x -|-k --keep -p --to-stdout -q --quiet -c -e -l -n -r -s --help
 korval x -q demo.sfx -|-k --keep -p --to-stdout -q --quiet -c -e -l -n -r -s --help
 korval x demo.sfx d|docs
 korval x d|docs demo.sfx dump.bin
-korval restub -|--stub --dos --linux --force --skip-unstorable -q --quiet --help
+korval restub -|--target --dos --linux --stub --force --skip-unstorable -q --quiet --help
 korval restub demo.sfx --stub d|demo.sfx docs dump.bin
 korval q -|
 TABLE
 
 # Each option of a command's help, as its left column spells it (-h is
 # offered as --help).
-for command in a u d l t x restub; do
+for command in a u d l t x restub targets; do
   listed=$("$korval" help $command | sed -n '/^options:/,/^$/p' | sed -n 's/^  \(.*\)$/\1/p' |
     awk -F'  ' '{print $1}' | tr ',' ' ' | tr ' ' '\n' | grep '^-' | grep -vx -- -h | sort -u | joined)
   listed=${listed/-0 -9/-0 -1 -2 -3 -4 -5 -6 -7 -8 -9}

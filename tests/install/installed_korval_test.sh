@@ -2,10 +2,15 @@
 # The installed tree, moved away from where it was installed and run from
 # another directory with the build folder out of PATH: korval finds its own
 # stubs, says which it takes, and what it makes lists, tests and extracts;
-# the Linux file also extracts itself.
-# Usage: installed_korval_test.sh BUILD_DIR SAMPLE_DIR VERSION [dos]
+# the Linux file also extracts itself. Each extractor the build made is
+# installed, and korval makes an archive for its target with it.
+# Usage: installed_korval_test.sh BUILD_DIR SAMPLE_DIR VERSION [EXTRACTOR...]
 set -euo pipefail
-build=$1 sample=$2 version=$3 dos=${4-}
+build=$1 sample=$2 version=$3
+shift 3
+extractors=("$@")
+dos=
+for e in "${extractors[@]}"; do [ "$e" = MOLV.EXE ] && dos=yes; done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() {
@@ -20,7 +25,7 @@ export PATH=$p/bin:/usr/bin:/bin
 mkdir "$tmp/work"
 cd "$tmp/work"
 
-want="bin/korval bin/molv lib/korval/molv ${dos:+lib/korval/MOLV.EXE}
+want="bin/korval bin/molv lib/korval/molv ${extractors[*]/#/lib/korval/}
       share/man/man1/korval.1.gz share/man/man1/molv.1.gz share/bash-completion/completions/korval
       share/doc/korval/copyright share/doc/korval/changelog.Debian.gz share/lintian/overrides/korval"
 have=$(cd "$p" && find . -type f -o -type l | sed 's|^\./||' | sort)
@@ -54,6 +59,18 @@ for kind in LINUX ${dos:+DOS}; do
   [ "$(korval t "$sfx")" = "$sfx: $count files OK" ] || fail "$kind: korval t: $(korval t "$sfx")"
   korval x -q "$sfx" "X-$kind" || fail "$kind: korval x"
   same_tree "X-$kind"
+done
+
+# korval targets names each installed extractor, and an archive made for
+# its target begins with it and says so.
+listed=$(korval targets)
+for e in "${extractors[@]}"; do
+  target=$(awk -v p="$p/lib/korval/$e" '$0 ~ " " p "( |$)" {print $1}' <<<"$listed")
+  [ -n "$target" ] || fail "korval targets does not name $p/lib/korval/$e: $listed"
+  korval a -q --target "$target" "TARGET.EXE" "$sample" || fail "korval a --target $target"
+  cmp -s -n "$(stat -c %s "$p/lib/korval/$e")" "$p/lib/korval/$e" TARGET.EXE || fail "$target: not $e in front"
+  korval l --json TARGET.EXE | grep -q "\"target\":\"$target\"" || fail "$target: $(korval l --json TARGET.EXE)"
+  rm TARGET.EXE
 done
 
 mkdir run

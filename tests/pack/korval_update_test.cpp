@@ -660,7 +660,7 @@ INSTANTIATE_TEST_SUITE_P(
         RestubCase{"two_extractors",
                    {"restub", "x.sfx", "--dos", "--linux", "Y.EXE"},
                    2,
-                   "give one of --stub FILE, --dos and --linux"}),
+                   "give one of --target NAME, --dos and --linux"}),
     [](const testing::TestParamInfo<RestubCase>& i) { return i.param.what; });
 
 } // namespace

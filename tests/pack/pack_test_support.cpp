@@ -81,6 +81,50 @@ Bytes elfStub(const std::string& marker) {
     return b;
 }
 
+Bytes programFor(const pack::Target& target, const std::string& marker) {
+    if (target.format == pack::ExecutableFormat::elf && target.bits == 64) {
+        Bytes b = elfStub(marker);
+        putLittle(b, 18, target.machine, 2);
+        return b;
+    }
+    if (target.format == pack::ExecutableFormat::elf) {
+        // The 32-bit layout: a 52-byte header, one 32-byte program header.
+        Bytes b(52 + 32, 0);
+        const char ident[] = "\x7F"
+                             "ELF\x01\x01\x01";
+        std::copy(ident, ident + 7, b.begin());
+        putLittle(b, 16, 2, 2); // an executable
+        putLittle(b, 18, target.machine, 2);
+        putLittle(b, 20, 1, 4);
+        putLittle(b, 24, 0x10000 + 84, 4); // entry
+        putLittle(b, 28, 52, 4);           // program headers
+        const uint32_t armHardFloat = 0x05000400;
+        if (target.machine == 40) putLittle(b, 36, armHardFloat, 4);
+        putLittle(b, 40, 52, 2);
+        putLittle(b, 42, 32, 2);
+        putLittle(b, 44, 1, 2);
+        b.insert(b.end(), marker.begin(), marker.end());
+        putLittle(b, 52, 1, 4); // loadable
+        putLittle(b, 60, 0x10000, 4);
+        putLittle(b, 64, 0x10000, 4);
+        putLittle(b, 68, b.size(), 4);
+        putLittle(b, 72, b.size(), 4);
+        putLittle(b, 76, 5, 4);
+        putLittle(b, 80, 0x1000, 4);
+        return b;
+    }
+    if (target.format == pack::ExecutableFormat::mz) return mzStub(marker);
+    const size_t pe = 0x80;
+    Bytes b = mzStub("");
+    b.resize(pe + 0x40, 0);
+    putLittle(b, 0x3C, pe, 4);
+    std::copy_n("PE\0\0", 4, b.begin() + pe);
+    putLittle(b, pe + 4, target.machine, 2);
+    putLittle(b, pe + 24, target.bits == 64 ? 0x20B : 0x10B, 2);
+    b.insert(b.end(), marker.begin(), marker.end());
+    return b;
+}
+
 Bytes emptyArchive(const std::string& marker) {
     Bytes b = elfStub(marker);
     const uint32_t stub = uint32_t(b.size());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pack/encoder.h"
+#include "pack/targets.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "unpack/unpack_memory.h"
@@ -36,6 +37,11 @@ using testdata::text;
 // 64-bit ELF executable whose one segment loads the whole file.
 Bytes mzStub(const std::string& marker, size_t declared = 0);
 Bytes elfStub(const std::string& marker);
+// The smallest program for `target` that korval takes, ending in `marker`:
+// an ELF of its machine and class, an MZ program, or one whose header
+// points to a PE header of its machine. With the extractor's banner as the
+// marker, korval takes it for that target's extractor.
+Bytes programFor(const pack::Target& target, const std::string& marker);
 // An archive without files behind elfStub(marker): one that korval a replaces.
 Bytes emptyArchive(const std::string& marker);
 

@@ -18,30 +18,12 @@ void putLittle(Bytes& b, size_t at, uint32_t v, int width) {
 
 const std::string banner = front::bannerText;
 
-// An ELF executable carrying `marker`, of the class and machine given, with
-// the ARM header's flags.
-Bytes elf(uint8_t elfClass, uint16_t machine, uint32_t flags = 0,
-          const std::string& marker = banner) {
-    Bytes b = elfStub(marker);
-    b[4] = elfClass;
-    putLittle(b, 18, machine, 2);
-    putLittle(b, 36, flags, 4);
-    return b;
+Bytes forTarget(const char* name, const std::string& marker = banner) {
+    return programFor(*pack::findTarget(name), marker);
 }
 
-// A DOS program carrying `marker` whose header points to a PE header at
-// `pe` declaring `machine` and the optional header's `magic`.
-Bytes windows(uint16_t machine, uint16_t magic, uint32_t pe = 0x80,
-              const std::string& marker = banner) {
-    Bytes b = mzStub("");
-    b.resize(0x80 + 0x40, 0);
-    putLittle(b, 0x3C, pe, 4);
-    if (pe + 26 <= b.size()) {
-        std::copy_n("PE\0\0", 4, b.begin() + pe);
-        putLittle(b, pe + 4, machine, 2);
-        putLittle(b, pe + 24, magic, 2);
-    }
-    b.insert(b.end(), marker.begin(), marker.end());
+Bytes with(Bytes b, size_t at, uint32_t v, int width) {
+    putLittle(b, at, v, width);
     return b;
 }
 
@@ -61,27 +43,26 @@ TEST_P(TargetOfStub, IsToldByTheHeadersOfAProgramWithTheBanner) {
         EXPECT_STREQ(t ? t->name : "none", GetParam().target);
 }
 
-const uint32_t armHardFloat = 0x05000400, armSoftFloat = 0x05000200;
-
 INSTANTIATE_TEST_SUITE_P(
     Stubs, TargetOfStub,
-    testing::Values(StubCase{"x86_64", elf(2, 62), "linux-x86_64"},
-                    StubCase{"i386", elf(1, 3), "linux-i386"},
-                    StubCase{"aarch64", elf(2, 183), "linux-aarch64"},
-                    StubCase{"armhf", elf(1, 40, armHardFloat), "linux-armhf"},
-                    StubCase{"arm_soft_float", elf(1, 40, armSoftFloat), nullptr},
-                    StubCase{"riscv64", elf(2, 243), "linux-riscv64"},
-                    StubCase{"riscv32", elf(1, 243), nullptr}, StubCase{"x32", elf(1, 62), nullptr},
-                    StubCase{"another_elf_program", elf(2, 62, 0, "KORVAL SFX"), nullptr},
-                    StubCase{"dos", mzStub(banner), "dos"},
-                    StubCase{"another_dos_program", mzStub("an MZ program"), nullptr},
-                    StubCase{"windows", windows(0x8664, 0x20B), "windows"},
-                    StubCase{"windows_i386", windows(0x14C, 0x10B), "windows-i386"},
-                    StubCase{"windows_arm64", windows(0xAA64, 0x20B), nullptr},
-                    StubCase{"pe_header_past_the_end", windows(0x8664, 0x20B, 0x7FFFFFF0), "dos"},
-                    StubCase{"another_windows_program", windows(0x8664, 0x20B, 0x80, "hello"),
-                             nullptr},
-                    StubCase{"text", text(banner), nullptr}),
+    testing::Values(
+        StubCase{"x86_64", forTarget("linux-x86_64"), "linux-x86_64"},
+        StubCase{"i386", forTarget("linux-i386"), "linux-i386"},
+        StubCase{"aarch64", forTarget("linux-aarch64"), "linux-aarch64"},
+        StubCase{"armhf", forTarget("linux-armhf"), "linux-armhf"},
+        StubCase{"arm_soft_float", with(forTarget("linux-armhf"), 36, 0x05000200, 4), nullptr},
+        StubCase{"riscv64", forTarget("linux-riscv64"), "linux-riscv64"},
+        StubCase{"riscv32", with(forTarget("linux-riscv64"), 4, 1, 1), nullptr},
+        StubCase{"x32", with(forTarget("linux-x86_64"), 4, 1, 1), nullptr},
+        StubCase{"another_elf_program", forTarget("linux-x86_64", "KORVAL SFX"), nullptr},
+        StubCase{"dos", forTarget("dos"), "dos"},
+        StubCase{"another_dos_program", forTarget("dos", "an MZ program"), nullptr},
+        StubCase{"windows", forTarget("windows"), "windows"},
+        StubCase{"windows_i386", forTarget("windows-i386"), "windows-i386"},
+        StubCase{"windows_arm64", with(forTarget("windows"), 0x84, 0xAA64, 2), nullptr},
+        StubCase{"pe_header_past_the_end", with(forTarget("windows"), 0x3C, 0x7FFFFFF0, 4), "dos"},
+        StubCase{"another_windows_program", forTarget("windows", "hello"), nullptr},
+        StubCase{"text", text(banner), nullptr}),
     [](const testing::TestParamInfo<StubCase>& i) { return i.param.what; });
 
 TEST(Targets, NamesAndFilesAreEachOnesOwn) {
@@ -96,6 +77,20 @@ TEST(Targets, NamesAndFilesAreEachOnesOwn) {
     }
     EXPECT_EQ(pack::findTarget("custom"), nullptr);
     EXPECT_EQ(pack::findTarget("linux"), nullptr);
+}
+
+// What --target checks of a stub given with it: each target's programs are
+// its own, and a Windows program is a DOS one too.
+TEST(Targets, AProgramIsForTheTargetItsHeadersName) {
+    for (const pack::Target& program : pack::targets())
+        for (const pack::Target& target : pack::targets()) {
+            const bool dosRunsIt = target.format == pack::ExecutableFormat::mz &&
+                                   program.format == pack::ExecutableFormat::pe;
+            EXPECT_EQ(pack::isProgramFor(target, programFor(program, "any")),
+                      &program == &target || dosRunsIt)
+                << program.name << " as " << target.name;
+        }
+    EXPECT_FALSE(pack::isProgramFor(*pack::findTarget("dos"), text("MZ")));
 }
 
 TEST(Targets, TheLinuxTargetOfEachProcessorUnameNames) {

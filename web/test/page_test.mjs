@@ -1053,7 +1053,8 @@ const cases = {
 
       // Names that korval l shows escaped are shown so.
       const unprintable = join(dir, 'unprintable.sfx');
-      const listed = korvalOk(['l', unprintable]).out.split('\n').slice(1, 3).map((l) => l.split(/\s+/).pop());
+      // The rows stand between the heading and column names and the totals.
+      const listed = korvalOk(['l', unprintable]).out.split('\n').slice(2, 4).map((l) => l.split(/\s+/).pop());
       assert.deepEqual(listed, ['CAF\\x82.TXT', 'A\\x7f\\x01.TXT']);
       await ui.open(unprintable);
       assert.deepEqual((await ui.rows()).map((r) => r.path), listed);
