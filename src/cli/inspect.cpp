@@ -45,7 +45,7 @@ const char* targetName(const pack::Target* t) { return t ? t->name : pack::custo
 
 // `with`: for each file, another that shares its entry, or -1.
 void listText(const pack::Archive& archive, const std::vector<long>& with) {
-    const pack::Target* t = targetOfArchive(archive);
+    const pack::Target* t = pack::targetOfArchive(archive);
     std::printf("%s: target %s (%s), extractor %s bytes\n", archive.name().c_str(), targetName(t),
                 t ? t->label : "none of korval's extractors",
                 grouped(archive.headerOffset()).c_str());
@@ -82,7 +82,7 @@ void listJson(const pack::Archive& archive, const std::vector<long>& with) {
             json.raw("null");
     };
     json.open('{').key("archive").str(archive.name());
-    json.key("target").str(targetName(targetOfArchive(archive)));
+    json.key("target").str(targetName(pack::targetOfArchive(archive)));
     json.key("extractorSize").num(archive.headerOffset()).key("files").open('[');
     uint64_t packed = 0, unpacked = 0;
     for (size_t i = 0; i < archive.files().size(); i++) {

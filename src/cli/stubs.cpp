@@ -166,14 +166,4 @@ Stub loadStub(const StubChoice& choice) {
     return s;
 }
 
-const pack::Target* targetOfArchive(const pack::Archive& archive) {
-    // Ours are small; a larger program in front is none of them.
-    const uint32_t largest = 16 << 20;
-    if (archive.headerOffset() > largest) return nullptr;
-    pack::Bytes stub(archive.headerOffset());
-    std::string why;
-    if (!archive.read(0, stub.data(), stub.size(), why)) return nullptr;
-    return pack::targetOfStub(stub);
-}
-
 } // namespace cli

@@ -52,8 +52,4 @@ std::string findExtractor(const pack::Target& target);
 // no extractor for its processor.
 const pack::Target* hostTarget();
 
-// The target of the extractor in front of `archive`, or nullptr for one that
-// is none of ours.
-const pack::Target* targetOfArchive(const pack::Archive& archive);
-
 } // namespace cli

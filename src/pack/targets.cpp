@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "front/banner.h"
+#include "pack/archive_reader.h"
 
 namespace pack {
 
@@ -111,6 +112,16 @@ const Target* targetOfStub(const Bytes& stub) {
     for (const Target& t : table)
         if (t.format == format && t.machine == machine && t.bits == bits) return &t;
     return nullptr;
+}
+
+const Target* targetOfArchive(const Archive& archive) {
+    // Ours are small; a larger program in front is none of them.
+    const uint32_t largest = 16 << 20;
+    if (archive.headerOffset() > largest) return nullptr;
+    Bytes stub(archive.headerOffset());
+    std::string why;
+    if (!archive.read(0, stub.data(), stub.size(), why)) return nullptr;
+    return targetOfStub(stub);
 }
 
 } // namespace pack

@@ -42,6 +42,12 @@ const Target* targetOfStub(const Bytes& stub);
 // its format, machine and class. Every Windows program is a DOS one too.
 bool isProgramFor(const Target& target, const Bytes& stub);
 
+class Archive;
+
+// The target of the extractor in front of `archive`, or nullptr for one that
+// is none of ours.
+const Target* targetOfArchive(const Archive& archive);
+
 // What stands for the target of an archive behind another program.
 inline constexpr const char* customTarget = "custom";
 
