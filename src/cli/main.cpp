@@ -72,7 +72,14 @@ int runCommand(const std::string& name, const cli::Args& args) {
         cli::printHelp(*c, stdout);
         return 0;
     }
-    return c->run(cli::parseWords(*c, args));
+    const std::vector<cli::Word> words = cli::parseWords(*c, args);
+    // -h among other letters (-qh) asks for help as alone.
+    for (const cli::Word& w : words)
+        if (w.is("--help")) {
+            cli::printHelp(*c, stdout);
+            return 0;
+        }
+    return c->run(words);
 }
 
 // A closed standard descriptor is held by /dev/null, open the wrong way for

@@ -32,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, Help,
                                          std::vector<std::string>{"a", "--help"},
                                          std::vector<std::string>{"l", "--help"},
                                          std::vector<std::string>{"t", "--help"},
-                                         std::vector<std::string>{"x", "--help"}));
+                                         std::vector<std::string>{"x", "--help"},
+                                         std::vector<std::string>{"x", "-kh", "a.sfx"}));
 
 class UsageError : public testing::TestWithParam<std::vector<std::string>> {};
 
