@@ -62,8 +62,8 @@ bool SegmentPool::worthHandingOn(const SegmentJob& job) const {
     if (alone_) return false;
     const size_t bytes = job.input.end - job.input.start;
     // Before anything is parsed, a small segment is parsed to learn the rate.
-    if (nanosecondsPerByte_ < 0) return bytes >= firstHandOffBytes;
-    return double(bytes) * nanosecondsPerByte_ > handOffNanoseconds;
+    if (recentBytes_ == 0) return bytes >= firstHandOffBytes;
+    return double(bytes) * recentNanoseconds_ / recentBytes_ > handOffNanoseconds;
 }
 
 SegmentParser& SegmentPool::ownParser() {
@@ -125,10 +125,10 @@ void SegmentPool::parse(SegmentJob& job, SegmentParser& parser,
     const double took =
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     lock.lock();
-    const double perByte = took / double(std::max<size_t>(1, job.input.end - job.input.start));
-    nanosecondsPerByte_ = nanosecondsPerByte_ < 0
-                              ? perByte
-                              : nanosecondsPerByte_ + (perByte - nanosecondsPerByte_) / 8;
+    // Sums, not a mean of rates: a tiny file's parse, most of it the
+    // parser's start, would make every byte look dear.
+    recentNanoseconds_ += took - recentNanoseconds_ / 8;
+    recentBytes_ += double(job.input.end - job.input.start) - recentBytes_ / 8;
     if (stream.abandoned) return endUncoded(job);
     job.state = SegmentJob::State::counted;
     // A segment that can be coded at once is coded here: handing it on

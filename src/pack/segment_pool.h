@@ -82,7 +82,7 @@ class SegmentPool {
     void parse(SegmentJob& job, SegmentParser& parser, std::unique_lock<std::mutex>& lock);
     void code(SegmentJob& job, std::unique_lock<std::mutex>& lock);
     // Whether a thread of the pool should parse the job, or the caller at
-    // once: by the time that parsing has taken per byte so far.
+    // once: by the time that recent parses have taken per byte.
     bool worthHandingOn(const SegmentJob& job) const;
     SegmentParser& ownParser();
     // Queues for coding the segments whose counts before them are all in,
@@ -101,8 +101,9 @@ class SegmentPool {
     std::condition_variable done_; // a job done, or one to code
     std::deque<SegmentJob*> toParse_, toCode_;
     bool stop_ = false;
-    int idle_ = 0;                       // workers waiting for a job
-    double nanosecondsPerByte_ = -1;     // of the parses so far, recent ones weighing most
+    int idle_ = 0; // workers waiting for a job
+    // The time and the bytes of the parses so far, recent ones weighing most.
+    double recentNanoseconds_ = 0, recentBytes_ = 0;
     std::unique_ptr<SegmentParser> own_; // the caller's, made when first needed
     std::vector<std::thread> workers_;
 };
