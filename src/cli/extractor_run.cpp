@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "dos/dos.h"
 #include "dos/host/host_start.h"
 #include "front/archive_directory.h"
 #include "front/extraction.h"
@@ -18,6 +19,10 @@ namespace cli {
 namespace {
 
 front::RunState run;
+// The extractor never closes its archive; korval, which may start runs one
+// after another in one process, closes a run's when the next one starts.
+const uint16_t noArchive = 0xFFFF;
+bool archiveOpen = false;
 std::string unread; // why the reader took no archive, should the extractor find none either
 
 void refuseDamagedLayout(const ArchiveSource& source, const std::string& outcome) {
@@ -62,12 +67,17 @@ front::RunState& startExtractorRun(const ArchiveSource& source,
     refuseDamagedLayout(source, outcome);
     char full[PATH_MAX];
     hostSetOwnPath(realpath(source.path().c_str(), full) ? full : source.path().c_str());
+    if (archiveOpen) dosClose(run.archiveHandle);
+    archiveOpen = false;
     front::startRun(run);
     return run;
 }
 
 bool loadExtractorDirectory(front::RunState& r) {
-    return front::locateArchive(r) && front::loadDirectory(r);
+    r.archiveHandle = noArchive;
+    const bool loaded = front::locateArchive(r) && front::loadDirectory(r);
+    archiveOpen = r.archiveHandle != noArchive;
+    return loaded;
 }
 
 std::string notAnArchive(const ArchiveSource& source) {
