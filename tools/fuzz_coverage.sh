@@ -30,6 +30,7 @@ declare -A aims=(
   [names]="src/pack/names.cpp src/front/output_path.cpp"
   [command_tail]="src/front/command_line.cpp"
   [korval_args]="src/cli/options.cpp"
+  [update]="src/cli/update.cpp src/cli/restub.cpp src/pack/archive_update.cpp src/pack/archive_writer.cpp src/pack/temp_file.cpp"
 )
 
 fuzzers=()
