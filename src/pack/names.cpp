@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "format/device_names.h"
+
 namespace pack {
 
 std::string upcased(const std::string& name) {
@@ -49,14 +51,6 @@ bool dosCharacter(uint8_t c) {
     return false;
 }
 
-bool isDevice(const std::string& base) {
-    static const char* const devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
-                                          "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
-    for (const char* d : devices)
-        if (base == d) return true;
-    return false;
-}
-
 std::string dosProblem(const std::string& name) {
     size_t dot = name.find('.');
     std::string base = name.substr(0, dot);
@@ -67,7 +61,8 @@ std::string dosProblem(const std::string& name) {
     for (char c : name)
         if (c != '.' && !dosCharacter(uint8_t(c)))
             return std::string("holds '") + c + "', which DOS names do not allow";
-    if (isDevice(base)) return "is the name of a DOS device";
+    if (format::isDeviceName(name.data(), name.size()))
+        return "is the name of a device on DOS and Windows";
     return "";
 }
 

@@ -41,6 +41,11 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"a.b.c", true, false}, NameCase{".profile", true, false},
                     NameCase{"name.", true, false}, NameCase{"con", true, false},
                     NameCase{"Lpt1.doc", true, false}, NameCase{"console", true, true},
+                    // Devices to Windows as well, with any extension.
+                    NameCase{"conin$", true, false}, NameCase{"CONOUT$.TXT", true, false},
+                    NameCase{"com9.log", true, false}, NameCase{"lpt5", true, false},
+                    NameCase{"aux.c", true, false}, NameCase{"clock$", true, false},
+                    NameCase{"com10", true, true}, NameCase{"lpt", true, true},
                     NameCase{"ndk-stl-c++.cmake", true, false}));
 
 TEST(Upcasing, EveryByteFrom0x61LosesTheBit) {
