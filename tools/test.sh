@@ -98,6 +98,11 @@ build_and_test() {
   fi
   [ -f "$build/MOLV.EXE" ] ||
     left_out+=("MOLV.EXE not built (clang++, ld.lld or objdump missing): no DOS tests")
+  local exe
+  for exe in molv-windows.exe molv-windows-i386.exe; do
+    [ -f "$build/$exe" ] ||
+      left_out+=("$exe not built (clang++, ld.lld, mingw-w64's import libraries or MOLV.EXE missing): no Windows tests of it")
+  done
   grep -q '^KORVAL_WEB:BOOL=ON' "$build/CMakeCache.txt" || [[ " $* " == *" -DKORVAL_WEB=OFF "* ]] ||
     left_out+=("web page not built (emscripten or MOLV.EXE missing): no browser tests")
   run_ctest "$build"
