@@ -11,7 +11,12 @@
 #else
 #define KORVAL_WINAPI
 #endif
+// Outside Windows the same declarations serve the tests, which script them.
+#if defined(_WIN32)
 #define KORVAL_IMPORT extern "C" __attribute__((dllimport))
+#else
+#define KORVAL_IMPORT extern "C"
+#endif
 
 namespace win {
 

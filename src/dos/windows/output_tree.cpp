@@ -227,3 +227,8 @@ win::Handle outputCreate(const uint8_t* path, uint8_t storedStart) {
     if (!replaceable(wide) || DeleteFileW(wide) == 0) return win::invalidHandle;
     return createNewFile(wide);
 }
+
+void outputForget() {
+    releaseFrom(0);
+    levelStoredStart = 0;
+}

@@ -23,3 +23,6 @@ void outputSetArchive(win::Handle archive);
 void outputMakeDirectory(const uint8_t* path, uint8_t storedStart);
 // A new empty file for `path`, open for writing, or invalidHandle.
 win::Handle outputCreate(const uint8_t* path, uint8_t storedStart);
+// Closes and forgets every directory held, as before a run: for the tests,
+// which run the tree more than once.
+void outputForget();
