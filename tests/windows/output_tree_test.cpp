@@ -46,10 +46,12 @@ win::Handle extract(const std::string& destination, const std::string& stored) {
     uint8_t storedStart = uint8_t(path.size());
     path += stored;
     outputSetDestination(reinterpret_cast<const uint8_t*>(destination.c_str()));
-    for (size_t p = 0; p < path.rfind('\\') + 1 && path.find('\\') != std::string::npos; p++) {
-        if (path[p] != '\\') continue;
-        std::string level = path.substr(0, p);
-        outputMakeDirectory(reinterpret_cast<const uint8_t*>(level.c_str()), storedStart);
+    for (size_t p = 0; p < path.size(); p++) {
+        if (path[p] != '\\' && path[p] != '/') continue;
+        char was = path[p];
+        path[p] = 0; // as the front asks: the path cut for the call, the rest kept behind
+        outputMakeDirectory(reinterpret_cast<const uint8_t*>(path.c_str()), storedStart);
+        path[p] = was;
     }
     return outputCreate(reinterpret_cast<const uint8_t*>(path.c_str()), storedStart);
 }
@@ -142,6 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "link",
                  "A.TXT",
                  true},
+        // Its levels as well, where the upper-casing would turn '{' into '['.
+        TreeCase{"destination as typed", {}, "{x}\\sub", "A.TXT", true, "[X]"},
         TreeCase{"device name", {{"OUT", directory}}, "out", "COM3.TXT", false, "OUT\\COM3"},
         TreeCase{"device name as a directory",
                  {{"OUT", directory}},

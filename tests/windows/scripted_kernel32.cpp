@@ -18,7 +18,14 @@ std::string narrow(const char16_t* w) {
     for (; *w != 0; w++) {
         char16_t c = *w == '/' ? u'\\' : *w;
         if (c >= 'a' && c <= 'z') c = char16_t(c - 0x20);
-        s += c < 0x80 ? char(c) : '?';
+        if (c < 0x80) {
+            s += char(c);
+            continue;
+        }
+        // Beyond ASCII as "#" and four hex digits: no character a rule reads.
+        static const char digits[] = "0123456789ABCDEF";
+        s += '#';
+        for (int shift = 12; shift >= 0; shift -= 4) s += digits[(c >> shift) & 15];
     }
     return s;
 }
@@ -36,7 +43,7 @@ std::string resolve(const std::string& path, bool followLast) {
     while (at <= path.size()) {
         size_t end = path.find('\\', at);
         if (end == std::string::npos) end = path.size();
-        if (!done.empty()) done += '\\';
+        if (at != 0) done += '\\'; // an empty first component stays: "\\A"
         done.append(path, at, end - at);
         bool last = end == path.size();
         auto n = fs.nodes.find(done);

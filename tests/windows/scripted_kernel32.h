@@ -19,9 +19,9 @@ struct Node {
 };
 
 // Paths as the calls name them, '/' read as '\', compared without regard to
-// ASCII case; a reparse point is a node with the attribute, never followed
-// by the scripted calls (they fail below it, as they would on the target's
-// other side, which the tests leave out).
+// ASCII case, each character beyond ASCII written "#XXXX"; a reparse point is a node with the
+// attribute, never followed by the scripted calls (they fail below it, as they would on the
+// target's other side, which the tests leave out).
 struct FileSystem {
     std::map<std::string, Node> nodes; // by upper-cased path
     std::vector<std::string> calls;    // "CreateDirectoryW OUT\SUB" and the like

@@ -50,10 +50,12 @@ bool plainPath(const char16_t* path, size_t n) {
 bool widePath(const uint8_t* path, uint8_t storedStart, uint8_t end, char16_t* to) {
     uint8_t typed = destinationLength;
     // The front upper-cases the destination into the path: it is used as
-    // typed only where it is that one.
+    // typed only where it is that one. A level of the destination itself
+    // ends before the destination does.
     bool asTyped = typed <= storedStart &&
-                   (storedStart == typed || (storedStart == typed + 1 && path[typed] == '\\'));
-    for (uint8_t i = 0; asTyped && i < typed; i++)
+                   (storedStart == typed ||
+                    (storedStart == typed + 1 && (end <= typed || path[typed] == '\\')));
+    for (uint8_t i = 0; asTyped && i < typed && i < end; i++)
         asTyped = format::upcase(destination[i]) == path[i];
     if (!asTyped) typed = 0;
     size_t n = 0;
