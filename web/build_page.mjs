@@ -2,7 +2,8 @@
 // the table of targets, and the worker's whole source (the WebAssembly
 // module, the ZIP writer, the worker's script and every extractor the native
 // build made) as a string the page starts it from. The table comes from
-// TARGETS_JS, which prints it; a target whose extractor is missing is listed
+// TARGETS_JS, which prints it with the extractor it finds for each target in
+// NATIVE_DIR, as korval would beside itself; a target without one is listed
 // but not offered.
 //   node build_page.mjs PAGE_DIR MODULE_JS TARGETS_JS NATIVE_DIR OUT
 // OUT is written only when it changes.
@@ -16,12 +17,12 @@ const read = (path) => readFileSync(path, 'utf8');
 // Text that may stand inside a <script> element: no "</script" or "<!--".
 const scriptSafe = (text) => text.replace(/<(?=\/script|!--)/gi, '\\x3C');
 
-const table = JSON.parse(execFileSync(process.execPath, [targetsJs], { encoding: 'utf8' }));
+const table = JSON.parse(execFileSync(process.execPath, [targetsJs, nativeDir], { encoding: 'utf8' }));
 const extractors = {};
 for (const t of table) {
-  const path = join(nativeDir, t.file);
-  t.embedded = existsSync(path);
-  if (t.embedded) extractors[t.file] = readFileSync(path).toString('base64');
+  t.embedded = t.found !== '';
+  if (t.embedded) extractors[t.file] = readFileSync(t.found).toString('base64');
+  delete t.found;
 }
 const worker = [
   read(moduleJs),

@@ -21,6 +21,7 @@
 #include "pack/input_files.h"
 #include "pack/mapped_file.h"
 #include "pack/names.h"
+#include "pack/targets.h"
 
 // Calls into the worker's script.
 EM_JS(void, postPiece, (const uint8_t* bytes, size_t count),
@@ -129,7 +130,9 @@ EMSCRIPTEN_KEEPALIVE const char* korvalOpen(const char* path) {
 
     json.open('{').key("dirCrcRight").raw(archive->dirCrcRight() ? "true" : "false");
     json.key("damaged").str(pack::layoutProblem(*archive));
-    json.key("size").num(double(archive->size())).key("stubSize").num(archive->headerOffset());
+    json.key("size").num(double(archive->size())).key("target");
+    const pack::Target* target = pack::targetOfArchive(*archive);
+    json.str(target ? target->name : pack::customTarget);
     json.key("files").open('[');
     uint64_t packed = 0, unpacked = 0;
     for (size_t i = 0; i < archive->files().size(); i++) {

@@ -228,28 +228,6 @@ const offered = targets.filter((t) => t.embedded);
 const targetNamed = (name) => targets.find((t) => t.name === name);
 const chosenTarget = () => targetNamed($('extractor').value);
 
-// The target of the extractor in front of an archive, from its header, or null.
-async function stubTarget(file) {
-  const b = new Uint8Array(await file.slice(0, 64).arrayBuffer());
-  const v = new DataView(b.buffer);
-  if (b.length >= 20 && b[0] === 0x7F && b[1] === 0x45 && b[2] === 0x4C && b[3] === 0x46) {
-    const machine = { 3: 'linux-i386', 62: 'linux-x86_64', 183: 'linux-aarch64', 40: 'linux-armhf', 243: 'linux-riscv64' };
-    return targetNamed(machine[v.getUint16(18, true)]) || null;
-  }
-  if (b.length >= 2 && b[0] === 0x4D && b[1] === 0x5A) {
-    const pe = b.length >= 64 ? v.getUint32(0x3C, true) : 0;
-    if (pe > 0 && pe + 6 <= file.size) {
-      const h = new DataView(await file.slice(pe, pe + 6).arrayBuffer());
-      if (h.byteLength === 6 && h.getUint32(0, true) === 0x4550) {
-        const machine = { 0x8664: 'windows', 0x14C: 'windows-i386' };
-        return targetNamed(machine[h.getUint16(4, true)]) || null;
-      }
-    }
-    return targetNamed('dos') || null;
-  }
-  return null;
-}
-
 // What else a file that is no archive may be: a ZIP file, from its first
 // bytes or its end record.
 async function otherKind(file) {
@@ -288,7 +266,6 @@ function openArchive(file) {
     resetView();
     $('archive-view').hidden = true;
     setStatus('open-status', `Reading ${file.name}…`);
-    const target = await stubTarget(file);
     const r = await request('open', { file });
     if (r.error) {
       const other = await otherKind(file);
@@ -298,10 +275,11 @@ function openArchive(file) {
         : `${file.name} cannot be opened: ${why}.`, true);
       return;
     }
-    state.archive = { file, target, ...r };
-    const runs = target ? `runs on ${target.label}` : 'runs on a system this page does not know';
+    const target = targetNamed(r.target);
+    state.archive = { file, ...r };
+    const runs = target ? `and runs on ${target.label}` : 'behind a program that is not one of korval’s extractors';
     let text = `${file.name} holds ${plural(r.files.length, 'file', 'files')} ` +
-      `(${sizeText(r.unpacked)}) and ${runs}.`;
+      `(${sizeText(r.unpacked)}) ${runs}.`;
     if (!r.dirCrcRight) text += ' Its directory’s CRC is wrong: the listing may not be trusted.';
     if (r.damaged) text += ` ${file.name} is damaged: ${r.damaged}.`;
     const refused = r.files.filter((f) => f.refused).length;

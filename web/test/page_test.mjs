@@ -689,6 +689,26 @@ const cases = {
         }
       }
       await ui.shot('made');
+
+      // Every target korval lists with its extractor is offered, under its
+      // name and label, and makes korval a --target's bytes.
+      const listed = korvalOk(['targets']).out.split('\n\n')[0].split('\n').slice(1).map((l) => ({
+        name: l.slice(0, 14).trim(), label: l.slice(15, 43).trim(), found: l.slice(44, 54).trim() !== '-' }));
+      assert.ok(listed.length >= 8, 'korval targets');
+      const offered = await ui.page.$$eval('#extractor option', (o) => o.map((e) => [e.value, e.textContent]));
+      assert.deepEqual(offered, listed.filter((t) => t.found).map((t) => [t.name, t.label]));
+      await ui.choose('#level', '1');
+      for (const [target] of offered) {
+        await ui.choose('#extractor', target);
+        const exe = await ui.page.evaluate((t) => targets.find((x) => x.name === t).exeName, target);
+        const name = exe ? `T${offered.findIndex(([t]) => t === target)}.EXE` : `${target}.sfx`;
+        await setName(ui, name);
+        await ui.idle();
+        const bytes = await ui.download(name, () => ui.click('#make-button'));
+        const reference = join(references, name);
+        korvalOk(['a', '-q', '-1', '--target', target, reference, source]);
+        assert.ok(bytes.equals(readFileSync(reference)), `${target}: ${name} differs from korval a's`);
+      }
     });
   },
 
@@ -1035,6 +1055,11 @@ const cases = {
         if (name === 'malformed.sfx') await ui.shot('hostile-refused');
         assert.match(await ui.open(archive), /8 files/, `usable after ${name}`);
       }
+
+      // Behind another program, the archive opens; the page says whose it is not.
+      korvalOk(['a', '-q', '--stub', '/bin/true', join(dir, 'custom.sfx'), 'readme.txt'], source);
+      assert.equal(await ui.open(join(dir, 'custom.sfx')),
+        'custom.sfx holds 1 file (2.0 KB) behind a program that is not one of korval’s extractors.');
 
       assert.match(await ui.open(join(dir, 'traversal.sfx')), /4 files are refused/);
       const marks = Object.fromEntries((await ui.rows()).map((r) => [r.path, r.mark]));
