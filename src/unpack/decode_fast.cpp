@@ -39,7 +39,23 @@ bool fastLoopRuns(FastLoop loop) {
     return false;
 }
 
+namespace {
+
+// Built at run time from the same constant functions: a loop over each
+// index, not a constant the compiler would store.
+bool fillTables() {
+    for (uint32_t i = 0; i < (1u << decodeTableBits); i++) decodeTable.entry[i] = readCode(i);
+    OffsetTable offsets = makeOffsetTable();
+    offsetTable = offsets;
+    return true;
+}
+
+} // namespace
+
 FastDecoder* fastDecoder(FastLoop loop) {
+    // Once, and once only when threads ask at the same time.
+    static const bool filled = fillTables();
+    (void)filled;
     if (loop == FastLoop::best)
         loop = fastLoopRuns(FastLoop::bmi2) ? FastLoop::bmi2 : FastLoop::generic;
     if (!fastLoopRuns(loop)) return nullptr;

@@ -102,7 +102,9 @@ inline constexpr uint32_t longCodeBeginnings =
 static_assert(format::lengthByteCode.count <= longCodeBits &&
               format::literalRunCode.count <= longCodeBits);
 
-inline constexpr DecodeTable decodeTable = makeDecodeTable();
-inline constexpr OffsetTable offsetTable = makeOffsetTable();
+// Filled by fastDecoder before the fast path first runs, rather than held in
+// the program: the extractor's file is smaller by their 8 KiB.
+inline DecodeTable decodeTable;
+inline OffsetTable offsetTable;
 
 } // namespace unpack
