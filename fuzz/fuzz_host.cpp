@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/host/host_start.h"
-#include "dos/host/output_tree.h"
+#include "dos/linux/host_start.h"
+#include "dos/linux/output_tree.h"
 #include "front/extraction.h"
 #include "fuzz_check.h"
 #include "support/test_archive.h"

@@ -5,14 +5,16 @@
 
 #include <filesystem>
 
-#include "dos/host/host_path.h"
+#include "dos/linux/host_path.h"
 #include "support/run_process.h"
 #include "support/test_files.h"
 
 namespace {
 
 std::string map(const std::string& dos) {
-    return hostPath(reinterpret_cast<const unsigned char*>(dos.c_str()));
+    char out[hostPathRoom];
+    EXPECT_TRUE(hostPath(dos.c_str(), out, sizeof out)) << dos;
+    return out;
 }
 
 TEST(HostPath, ExistingComponentsAreMatchedWithoutRegardToCase) {
@@ -47,6 +49,12 @@ TEST(HostPath, DriveIsDroppedAndSeparatorsFold) {
     std::filesystem::current_path(t.path());
     for (const Case& c : cases) EXPECT_EQ(map(c.dos), c.host) << c.dos;
     std::filesystem::current_path(back);
+}
+
+TEST(HostPath, TooLongForTheRoomIsRefused) {
+    char out[8];
+    EXPECT_FALSE(hostPath("ABCDEFGH", out, sizeof out));
+    EXPECT_TRUE(hostPath("ABCDEFG", out, sizeof out));
 }
 
 } // namespace

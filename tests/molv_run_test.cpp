@@ -82,6 +82,42 @@ TEST_F(MolvRun, WithoutAnArchiveOnlyTheBannerIsPrinted) {
     EXPECT_FALSE(pathExists(dir / "X"));
 }
 
+// A request for help or for the version writes nothing, wherever the word
+// stands, even with a command line DOS could not take; a word merely like
+// them keeps the meaning every other word has.
+TEST_F(MolvRun, HelpAndVersionAnswerAndWriteNothing) {
+    place({{"", {{"A.TXT", stored(text("a"))}}}});
+    struct Case {
+        std::vector<std::string> words;
+        std::string says;
+    } cases[] = {
+        {{"--help"}, "usage: "},
+        {{"out", "--help"}, "usage: "},
+        {{"out", "*.*", "-r", "--help", "-s"}, "usage: "},
+        {{"--version"}, "molv " KORVAL_VERSION " ("},
+        {{"out", "--version", "--help"}, "molv " KORVAL_VERSION " ("},
+        {{std::string(130, 'x'), "--help"}, "usage: "},
+    };
+    for (const Case& c : cases) {
+        Ran r = run(c.words);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out.rfind(c.says, 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(
+            listTree(dir.path()),
+            (std::vector<std::string>{"sfx=" + std::to_string(readFile(dir / "sfx").size())}));
+    }
+    Ran help = run({"--help"});
+    for (const char* part :
+         {"DESTINATION", "PATTERN", "-c", "-e", "-l", "-n", "-r", "-s", "exit code", "korval x"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    // Only the whole words: "--s" is an option word whose letter is '-'.
+    Ran s = run({"out", "--s"});
+    EXPECT_EQ(s.out, banner + "OUT\\A.TXT\n\r");
+    EXPECT_EQ(s.exitCode, 1);
+    EXPECT_EQ(readFile(dir / "OUT/A.TXT"), "a");
+}
+
 TEST_F(MolvRun, CommandLineLongerThanDosAllowsIsRefusedWhole) {
     place({{"", {{"A.TXT", stored(text("a"))}}}});
     Ran r = run({"out", std::string(130, 'x')});

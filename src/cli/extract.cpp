@@ -12,9 +12,10 @@
 #include "cli/commands.h"
 #include "cli/extraction_problem.h"
 #include "cli/extractor_run.h"
+#include "cli/korval_console.h"
 #include "cli/pipes.h"
-#include "dos/host/host_start.h"
-#include "dos/host/output_tree.h"
+#include "dos/linux/host_start.h"
+#include "dos/linux/output_tree.h"
 #include "format/directory.h"
 #include "front/console.h"
 #include "front/extraction.h"
@@ -67,7 +68,6 @@ int extractFiles(const ArchiveSource& source, const std::vector<std::string>& pa
     // extraction half-way; the lost report is told at the end.
     std::signal(SIGPIPE, SIG_IGN);
     std::fflush(stdout);
-    hostUseKorvalConsole();
     if (!loadExtractorDirectory(run)) {
         hostFlushConsole();
         throw pack::Error(notAnArchive(source));

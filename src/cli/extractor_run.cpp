@@ -7,7 +7,7 @@
 #include <map>
 
 #include "dos/dos.h"
-#include "dos/host/host_start.h"
+#include "dos/linux/host_start.h"
 #include "front/archive_directory.h"
 #include "front/extraction.h"
 #include "pack/archive_reader.h"

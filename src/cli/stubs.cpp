@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "dos/host/host_start.h"
+#include "dos/linux/host_start.h"
 #include "pack/archive_reader.h"
 #include "pack/error.h"
 #include "pack/input_reader.h"

@@ -1,10 +1,18 @@
-#include "dos/host/host_console.h"
+// korval x's console, behind the extractor's console calls in place of
+// molv's: paths with '/' between their levels, bytes of names that a
+// terminal could take for controls shown escaped ("\x9b"), and the cause of
+// each failed file on standard error once the report line of its file is
+// out.
+#include "cli/korval_console.h"
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
-#include "dos/host/host_start.h"
+#include "dos/linux/console.h"
+#include "dos/linux/host_start.h"
 
 namespace {
 
@@ -12,7 +20,6 @@ char held[4096];
 size_t heldCount = 0;
 int watched = -1; // whether standard output is a terminal; -1 until asked
 
-bool korvalStyle = false;
 int lost = 0;      // the error of the first console write that failed
 std::string cause; // held back until the report line of its file ends
 uint8_t previous = 0;
@@ -35,14 +42,19 @@ void writeAll(int fd, const char* bytes, size_t n) {
     }
 }
 
+void flush() {
+    writeAll(STDOUT_FILENO, held, heldCount);
+    heldCount = 0;
+}
+
 void hold(char c) {
-    if (heldCount == sizeof held) consoleFlush();
+    if (heldCount == sizeof held) flush();
     held[heldCount++] = c;
 }
 
 void showCause() {
     if (cause.empty()) return;
-    consoleFlush();
+    flush();
     std::string line = "korval: " + cause + "\n";
     writeAll(STDERR_FILENO, line.data(), line.size());
     cause.clear();
@@ -56,28 +68,35 @@ std::string escaped(uint8_t c) {
     return {'\\', 'x', digits[c >> 4], digits[c & 15]};
 }
 
-std::string shownSafely(const std::string& name) {
+std::string shownSafely(const char* name) {
     std::string s;
-    for (unsigned char c : name) s += unsafe(c) ? escaped(c) : std::string(1, char(c));
+    for (; *name != 0; name++) {
+        uint8_t c = uint8_t(*name);
+        s += unsafe(c) ? escaped(c) : std::string(1, char(c));
+    }
     return s;
+}
+
+std::string causeText(long why) {
+    switch (why) {
+    case causeSymbolicLink: return "is a symbolic link";
+    case causeNotRegularFile: return "is not a regular file";
+    case causeArchiveItself: return "is the archive itself";
+    case causeWrittenShort: return "written short";
+    default: return std::strerror(int(why));
+    }
 }
 
 } // namespace
 
-void hostUseKorvalConsole() { korvalStyle = true; }
-
 void hostFlushConsole() {
-    consoleFlush();
+    flush();
     showCause();
 }
 
 int hostConsoleLost() { return lost; }
 
 void consolePut(uint8_t c) {
-    if (!korvalStyle) {
-        hold(char(c));
-        return;
-    }
     if (c == ' ' && blanksOwed > 0) {
         for (; blanksOwed > 0; blanksOwed--) hold(' ');
     }
@@ -98,16 +117,11 @@ void consolePut(uint8_t c) {
 
 void consoleFileStarts() {
     if (watched < 0) watched = isatty(STDOUT_FILENO);
-    if (watched) consoleFlush();
+    if (watched) flush();
 }
 
-void consoleFlush() {
-    writeAll(STDOUT_FILENO, held, heldCount);
-    heldCount = 0;
-}
-
-void consoleNoteCause(const std::string& where, const std::string& reason) {
-    if (korvalStyle) cause = shownSafely(where) + ": " + reason;
+void consoleNoteFailure(const char* where, long why) {
+    cause = shownSafely(where) + ": " + causeText(why);
 }
 
 void consoleNextStep() { showCause(); }

@@ -1,0 +1,13 @@
+// The DOS command tail formed from the words a system other than DOS hands
+// over, so that the extractor reads them as DOS would give them.
+#pragma once
+#include <stdint.h>
+
+// The tail's 256 bytes: positions into it are 8 bits wide, so no scan can
+// leave it.
+const unsigned commandTailRoom = 256;
+
+// Fills `tail`: a length byte, then each word preceded by one space, then a
+// carriage return, at most 127 bytes of text in all. False when the words do
+// not fit; the tail is then left empty. Words are never cut.
+bool formCommandTail(uint8_t* tail, int count, const char* const* words);

@@ -1,0 +1,15 @@
+// What the extractor says when asked with --help or --version instead of
+// extracting. Only hosts whose users expect these words answer them; DOS
+// keeps its command line as it is.
+#pragma once
+#include <stdint.h>
+
+enum HelpRequest : uint8_t { noHelpRequest, helpRequest, versionRequest };
+
+// The first of --help and --version among the words, as whole words.
+HelpRequest helpRequested(int count, const char* const* words);
+
+// "usage: ", the program's name as it was run, then usageText.
+extern const char usageLead[];
+extern const char usageText[];
+extern const char versionText[];
