@@ -25,9 +25,25 @@ const std::string banner = front::bannerText;
 
 std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
-enum Tool { selfExtracting, korvalX };
+// The self-extracting file on this machine's static extractor, korval x,
+// and the self-extracting file on the ARM64 extractor under qemu.
+enum Tool { selfExtracting, korvalX, armUnderQemu };
 
-std::string toolName(Tool t) { return t == selfExtracting ? "Molv" : "KorvalX"; }
+std::string toolName(Tool t) {
+    return t == selfExtracting ? "Molv" : t == korvalX ? "KorvalX" : "MolvArm64";
+}
+
+std::string stubOf(Tool t) {
+    return t == armUnderQemu ? MOLV_LINUX_DIR "/molv-linux-aarch64" : MOLV_PATH;
+}
+
+// Why `tool` cannot run here, or "".
+std::string missing(Tool tool) {
+    if (tool != armUnderQemu) return "";
+    if (std::string(QEMU_AARCH64).empty()) return "qemu-aarch64-static is not installed";
+    if (!std::filesystem::exists(stubOf(tool))) return "molv-linux-aarch64 was not built";
+    return "";
+}
 
 // Every file the archive holds, in archive order, with its contents.
 const std::vector<std::pair<std::string, std::string>> members = {{"A.TXT", "new A\n"},
@@ -62,20 +78,22 @@ std::map<std::string, std::string> snapshot(const std::string& root, const std::
 // with VICTIM in it, and the destination `dest`.
 class Tree {
   public:
-    Tree() {
-        writeFile(t / "sfx", str(archive(bytesOf(readFile(MOLV_PATH)), memberEntries())), true);
+    explicit Tree(Tool tool) : tool(tool) {
+        writeFile(t / "sfx", str(archive(bytesOf(readFile(stubOf(tool))), memberEntries())), true);
         mkdir((t / "outside").c_str(), 0755);
         writeFile(t / "outside/VICTIM", "victim\n");
         mkdir((t / "dest").c_str(), 0755);
     }
     // Runs the tool on `dest`; a run that blocks is ended after 10 seconds.
-    Ran extract(Tool tool, const std::string& destination = "dest", long fileSizeLimit = -1) {
+    Ran extract(const std::string& destination = "dest", long fileSizeLimit = -1) {
         std::vector<std::string> argv = {"/usr/bin/timeout", "10"};
         if (tool == korvalX) argv.insert(argv.end(), {KORVAL_PATH, "x"});
+        if (tool == armUnderQemu) argv.push_back(QEMU_AARCH64);
         argv.insert(argv.end(), {t / "sfx", destination});
         return runProcess(argv, t.path(), fileSizeLimit);
     }
     static Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+    Tool tool;
     TempDir t;
 };
 
@@ -90,7 +108,7 @@ std::string shownPath(Tool tool, const std::string& member) {
 }
 
 std::string consoleWith(Tool tool, const std::string& refused) {
-    std::string c = tool == selfExtracting ? banner : "";
+    std::string c = tool != korvalX ? banner : "";
     for (const auto& m : members)
         c += shownPath(tool, m.first) + (m.first == refused ? " Open File Error!\n\r" : "\n\r");
     return c;
@@ -141,16 +159,17 @@ class Trapped : public testing::TestWithParam<std::tuple<Trap, Tool>> {};
 
 TEST_P(Trapped, NothingOutsideChangesAndTheTrapIsReported) {
     const auto& [trap, tool] = GetParam();
-    Tree tree;
+    if (!missing(tool).empty()) GTEST_SKIP() << missing(tool);
+    Tree tree(tool);
     const TempDir& t = tree.t;
     trap.lay(t);
     auto outsideBefore = snapshot(t.path(), "dest");
     auto destBefore = snapshot(t / "dest", "");
 
-    Ran r = tree.extract(tool);
+    Ran r = tree.extract();
 
     EXPECT_EQ(r.out, consoleWith(tool, trap.refused));
-    if (tool == selfExtracting) {
+    if (tool != korvalX) {
         EXPECT_EQ(r.exitCode, trap.refused.empty() ? 4 : 3);
         EXPECT_EQ(r.err, "");
     } else {
@@ -173,36 +192,41 @@ TEST_P(Trapped, NothingOutsideChangesAndTheTrapIsReported) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Trapped,
                          testing::Combine(testing::ValuesIn(traps),
-                                          testing::Values(selfExtracting, korvalX)),
+                                          testing::Values(selfExtracting, korvalX, armUnderQemu)),
                          [](const auto& info) {
                              return std::get<0>(info.param).name +
                                     toolName(std::get<1>(info.param));
                          });
 
-class Destination : public testing::TestWithParam<Tool> {};
+class Destination : public testing::TestWithParam<Tool> {
+  protected:
+    void SetUp() override {
+        if (!missing(GetParam()).empty()) GTEST_SKIP() << missing(GetParam());
+    }
+};
 
 // The user chose the destination: links on the way to it and the
 // destination itself are followed.
 TEST_P(Destination, NamedThroughLinksIsFollowed) {
-    Tree tree;
+    Tree tree(GetParam());
     const TempDir& t = tree.t;
     mkdir((t / "real").c_str(), 0755);
     mkdir((t / "real/inner").c_str(), 0755);
     linkAt("real", t / "via");
     linkAt("inner", t / "real/dest");
-    Ran r = tree.extract(GetParam(), "via/dest");
-    EXPECT_EQ(r.exitCode, GetParam() == selfExtracting ? 4 : 0) << r.err;
+    Ran r = tree.extract("via/dest");
+    EXPECT_EQ(r.exitCode, GetParam() != korvalX ? 4 : 0) << r.err;
     EXPECT_EQ(listTree(t / "real/inner"),
               (std::vector<std::string>{"A.TXT=6", "B.TXT=6", "PARENT/P.TXT=6", "SUB/F.TXT=6"}));
 }
 
 // The file being read is never replaced, whatever name reaches it.
 TEST_P(Destination, HoldingTheArchiveKeepsIt) {
-    Tree tree;
+    Tree tree(GetParam());
     const TempDir& t = tree.t;
     std::string before = readFile(t / "sfx");
     ASSERT_EQ(link((t / "sfx").c_str(), (t / "dest/b.txt").c_str()), 0);
-    Ran r = tree.extract(GetParam());
+    Ran r = tree.extract();
     EXPECT_EQ(r.out, consoleWith(GetParam(), "B.TXT"));
     if (GetParam() == korvalX)
         EXPECT_EQ(r.err.rfind("korval: dest/b.txt: is the archive itself\n", 0), 0u) << r.err;
@@ -210,16 +234,16 @@ TEST_P(Destination, HoldingTheArchiveKeepsIt) {
 }
 
 TEST_P(Destination, FullDiskFailsTheFileThatDoesNotFit) {
-    Tree tree;
-    Ran r = tree.extract(GetParam(), "dest", 3);
-    std::string c = GetParam() == selfExtracting ? banner : "";
+    Tree tree(GetParam());
+    Ran r = tree.extract("dest", 3);
+    std::string c = GetParam() != korvalX ? banner : "";
     for (const auto& m : members) c += shownPath(GetParam(), m.first) + " Write File Error!\n\r";
     EXPECT_EQ(r.out, c);
     if (GetParam() == korvalX)
         EXPECT_EQ(r.err.rfind("korval: dest/A.TXT: File too large\n", 0), 0u) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, Destination, testing::Values(selfExtracting, korvalX),
+INSTANTIATE_TEST_SUITE_P(Tools, Destination, testing::Values(selfExtracting, korvalX, armUnderQemu),
                          [](const auto& info) { return toolName(info.param); });
 
 } // namespace

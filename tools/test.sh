@@ -89,9 +89,33 @@ elif ! (cd web && npm ci --no-audit --no-fund --loglevel=error) >"$work/npm.log"
   left_out+=("npm ci failed ($(grep -m1 -i 'err' "$work/npm.log" | cut -c1-120)): no browser tests")
 fi
 
+# An archive runs in a Debian 11 root in the tests: made once, as root, with
+# debootstrap, kept in build/ and lent to the other build folders. Without it
+# the test says why it did not run.
+make_older_root() {
+  local root=build/debian11-root mirror
+  if [ ! -x "$root/bin/sh" ] && [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null; then
+    mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+    mkdir -p build
+    for mirror in ${mirror:-http://deb.debian.org/debian} http://archive.debian.org/debian; do
+      rm -rf "$root.new"
+      debootstrap --variant=minbase bullseye "$root.new" "$mirror" >"$work/debootstrap.log" 2>&1 &&
+        mv "$root.new" "$root" && break
+    done
+    rm -rf "$root.new"
+    [ -x "$root/bin/sh" ] ||
+      left_out+=("no Debian 11 root (debootstrap: $(tail -n 1 "$work/debootstrap.log" | cut -c1-100)): no run on an older system")
+  fi
+  if [ "$1" != build ] && [ -x "$root/bin/sh" ]; then
+    mkdir -p "$1"
+    ln -sfn "$PWD/$root" "$1/debian11-root"
+  fi
+}
+
 build_and_test() {
   local build=$1
   shift
+  make_older_root "$build"
   if ! cmake -S . -B "$build" "$@" || ! cmake --build "$build" -j"$jobs"; then
     failed+=("the build in $build")
     return
@@ -103,6 +127,8 @@ build_and_test() {
     [ -f "$build/$exe" ] ||
       left_out+=("$exe not built (clang++, ld.lld, mingw-w64's import libraries or MOLV.EXE missing): no Windows tests of it")
   done
+  [ -f "$build/molv-linux-aarch64" ] ||
+    left_out+=("Linux extractors for other processors not built (clang++ or ld.lld missing)")
   grep -q '^KORVAL_WEB:BOOL=ON' "$build/CMakeCache.txt" || [[ " $* " == *" -DKORVAL_WEB=OFF "* ]] ||
     left_out+=("web page not built (emscripten or MOLV.EXE missing): no browser tests")
   run_ctest "$build"
