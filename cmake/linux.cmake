@@ -137,3 +137,5 @@ endforeach()
 if(NOT KORVAL_CLANG OR NOT KORVAL_LLD)
   message(STATUS "Only molv-linux-${linux_native} built: clang++ or ld.lld missing")
 endif()
+# Installed beside the others, where korval looks for them.
+set_property(GLOBAL APPEND PROPERTY KORVAL_EXTRACTORS ${KORVAL_LINUX_EXTRACTORS})

@@ -45,9 +45,15 @@ same_tree() {
   done <<<"$files"
 }
 
+# The default Linux extractor is this machine's, named for its target where
+# that is installed: the same bytes as molv.
+native=$p/lib/korval/molv
+for e in "${extractors[@]}"; do
+  [[ $e == molv-linux-* ]] && cmp -s "$p/lib/korval/$e" "$native" && native=$p/lib/korval/$e
+done
 for kind in LINUX ${dos:+DOS}; do
   case $kind in
-    LINUX) sfx=SAMPLE.SFX option= stub=$p/lib/korval/molv ;;
+    LINUX) sfx=SAMPLE.SFX option= stub=$native ;;
     DOS) sfx=SAMPLE.EXE option=--dos stub=$p/lib/korval/MOLV.EXE ;;
   esac
   out=$(korval a $option "$sfx" "$sample")
