@@ -237,6 +237,13 @@ TEST_P(WindowsOwn, DestinationInAnyScriptIsCreatedAsTyped) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(readFile(dir / "CAF\xc3\x89/\xe6\x97\xa5/SUB/A.TXT"), "a");
     EXPECT_EQ(r.out, banner + "CAF\xa3\x89\\\xc6\x77\x85\\SUB\\A.TXT\n\r");
+    // To a console the same report is text: the characters themselves.
+    if (access("/usr/bin/script", X_OK) != 0) return;
+    std::string loader = wineDir() + "/" + build().loader;
+    Ran shown = runProcess({"/usr/bin/timeout", "60", "/usr/bin/script", "-qec",
+                            "'" + loader + "' cmd /c SFX.EXE zo\xc3\xab", "/dev/null"},
+                           dir.path());
+    EXPECT_NE(shown.out.find("ZO\xc3\x8b\\SUB\\A.TXT"), std::string::npos) << shown.out;
 }
 
 TEST_P(WindowsOwn, DeviceNamesAndStreamsAreRefusedBeforeAnythingIsOpened) {
@@ -274,6 +281,29 @@ TEST_P(WindowsOwn, ExistingFilesAreReplacedNeverWrittenThrough) {
     EXPECT_EQ(readFile(dir / "OUT/LINKED.TXT"), "new");
     EXPECT_EQ(readFile(dir / "ELSEWHERE.TXT"), "old");
     EXPECT_EQ(readFile(dir / "OUT/RO.TXT"), "kept");
+}
+
+// Alone in its console, as Explorer starts it, the program asks for a key
+// before it ends, so that its window stays; started from a console's shell
+// (cmd here) it never waits. A terminal (script) gives Wine a console.
+TEST_P(WindowsOwn, WaitsForAKeyOnlyWhenItsConsoleIsItsAlone) {
+    if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "script(1) missing";
+    place({{"", {{"A.TXT", stored(text("a"))}}}});
+    std::string loader = wineDir() + "/" + build().loader;
+    // The key comes once the program waits: one typed before is not taken.
+    Ran alone = runProcess({"/bin/sh", "-c",
+                            "(sleep 3; printf x) | /usr/bin/timeout 60 /usr/bin/script -qec \"'" +
+                                loader + "' SFX.EXE alone\" /dev/null"},
+                           dir.path());
+    EXPECT_NE(alone.out.find("Press a key to close this window."), std::string::npos) << alone.out;
+    EXPECT_EQ(alone.exitCode, 1);
+    EXPECT_EQ(readFile(dir / "ALONE/A.TXT"), "a");
+    Ran fromShell = runProcess({"/usr/bin/timeout", "60", "/usr/bin/script", "-qec",
+                                "'" + loader + "' cmd /c SFX.EXE shell", "/dev/null"},
+                               dir.path());
+    EXPECT_EQ(fromShell.out.find("Press a key"), std::string::npos) << fromShell.out;
+    EXPECT_NE(fromShell.out.find("SHELL\\A.TXT"), std::string::npos) << fromShell.out;
+    EXPECT_EQ(readFile(dir / "SHELL/A.TXT"), "a");
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, WindowsOwn, testing::Values(0, 1),
