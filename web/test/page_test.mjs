@@ -460,6 +460,17 @@ const cases = {
       }
       await ui.shot('filtered');
 
+      // By keyboard alone: from the filter to Test, which runs on Enter.
+      await ui.filter('');
+      await ui.page.focus('#filter');
+      await ui.page.keyboard.press('Tab');
+      await ui.page.keyboard.press('Tab');
+      assert.equal(await ui.page.evaluate(() => document.activeElement.textContent), 'Test');
+      await ui.page.keyboard.press('Enter');
+      await ui.page.waitForSelector('.mark.ok');
+      await ui.idle();
+      assert.deepEqual((await ui.rows()).map((r) => r.mark), Array(8).fill('OK'));
+
       // The next archive starts afresh: no filter, no subfolders, no sort.
       await ui.filter('*.TXT', true);
       await ui.open(archive);
