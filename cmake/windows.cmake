@@ -38,8 +38,11 @@ function(korval_windows_extractor target triple lib subsystem label)
   # probes: the stack is committed whole at start (below). KORVAL_SMALL
   # leaves out the decoder's fast path, whose table alone would take 8 KiB,
   # and the CRC's carry-less multiplication.
+  # Freestanding: no headers but the compiler's own (mingw-w64's would be
+  # found otherwise), and no object that needs a constructor run.
   set(flags
-    --target=${triple} -std=c++20 -Oz -ffreestanding -nostdlib -fno-exceptions -fno-rtti
+    --target=${triple} -std=c++20 -Oz -ffreestanding -nostdlib -nostdlibinc
+    -Werror=global-constructors -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
     -fno-stack-protector -mno-stack-arg-probe -ffunction-sections -fdata-sections
     -DKORVAL_SMALL -DKORVAL_VERSION="${PROJECT_VERSION}" -DKORVAL_TARGET_LABEL="${label}"
