@@ -153,12 +153,14 @@ long peakOf(std::vector<std::string> argv, const std::string& cwd, int* exitCode
 
 // A destination of many names costs no memory for each, and a name that
 // answers to a stored one is still found among them: the lower-case file is
-// replaced, not joined by an upper-case one.
+// replaced, not joined by an upper-case one, and so is one that the
+// upper-casing turns into the stored name ("café" into "CAF\xA3\x89").
 TEST_P(Limits, CrowdedDestinationCostsNoMemoryPerName) {
     TempDir t;
     writeFile(t / "sfx",
               str(archive(molvBytes(), {{"",
                                          {{"README.TXT", stored(text("new readme"))},
+                                          {"caf\xc3\xa9.txt", stored(text("new cafe"))},
                                           {"NEW.TXT", stored(text("new"))}}}})),
               true);
     mkdir((t / "empty").c_str(), 0755);
@@ -171,15 +173,18 @@ TEST_P(Limits, CrowdedDestinationCostsNoMemoryPerName) {
         std::snprintf(name, sizeof name, "name-%06d", i);
         ASSERT_EQ(symlinkat("nowhere", dir, name), 0);
         if (i == names / 2) writeFile(t / "crowded/readme.txt", "old readme");
+        if (i == names / 3) writeFile(t / "crowded/caf\xc3\xa9.txt", "old cafe");
     }
     close(dir);
 
     int code = 0;
     long empty = peakOf(commandOf(GetParam(), t / "sfx", {"empty"}), t.path(), &code);
     long crowded = peakOf(commandOf(GetParam(), t / "sfx", {"crowded"}), t.path(), &code);
-    EXPECT_EQ(code, GetParam() == selfExtracting ? 2 : 0);
+    EXPECT_EQ(code, GetParam() == selfExtracting ? 3 : 0);
     EXPECT_EQ(readFile(t / "crowded/readme.txt"), "new readme");
     EXPECT_FALSE(pathExists(t / "crowded/README.TXT"));
+    EXPECT_EQ(readFile(t / "crowded/caf\xc3\xa9.txt"), "new cafe");
+    EXPECT_FALSE(pathExists(t / "crowded/CAF\xA3\x89.TXT"));
     EXPECT_EQ(readFile(t / "crowded/NEW.TXT"), "new");
     // Bounded whatever the count: the filter of name keys, 2 MiB, and no more.
     EXPECT_LT(crowded - empty, 3 * 1024) << "KiB more among " << names << " names";

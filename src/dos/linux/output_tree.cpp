@@ -56,9 +56,8 @@ long failedCause;
 // names of the levels the run makes and of small ones; a level found to
 // hold more names than it should take is listed again into the large one:
 // there half a million names still leave a key that was never set about one
-// chance in a thousand of passing for one. Only the pages used are ever
-// touched, so a run that meets no large directory never touches the large
-// filter.
+// chance in ten thousand of passing for one, which costs one more listing. Only the pages used are
+// ever touched, so a run that meets no large directory never touches the large filter.
 const unsigned smallWordBits = 12, largeWordBits = 18; // 32 KiB and 2 MiB
 const unsigned mostSmallNames = 1024;
 uint64_t smallFilter[1u << smallWordBits], largeFilter[1u << largeWordBits];
@@ -94,8 +93,17 @@ uint64_t& wordOf(bool large, uint64_t key) {
 }
 
 // An existing name answers to a name the extractor formed when their ASCII
-// lower cases are the same, or when its upper case is that name: its two
-// keys are those.
+// lower cases are the same, or when its upper case is that name. For a name
+// of bytes below 0x7B the second implies the first, so one key, of the lower
+// case, stands for both; only other names need a key of their upper case,
+// and only names the extractor formed with a byte from 0x5B up can be the
+// upper case of one.
+bool hasByteFrom(const char* name, uint8_t least) {
+    for (; *name != 0; name++)
+        if (uint8_t(*name) >= least) return true;
+    return false;
+}
+
 void addKey(const Directory& d, uint64_t key) { wordOf(d.large, key) |= bitsOf(key); }
 
 bool hasKey(const Directory& d, uint64_t key) {
@@ -104,13 +112,13 @@ bool hasKey(const Directory& d, uint64_t key) {
 
 void addName(const Directory& d, const char* existing) {
     addKey(d, keyOf(d.serial, lowerKey, lowerCase, existing));
-    addKey(d, keyOf(d.serial, upperKey, upperCase, existing));
+    if (hasByteFrom(existing, 0x7B)) addKey(d, keyOf(d.serial, upperKey, upperCase, existing));
     filtersUsed = true;
 }
 
 bool mayHaveAnswering(const Directory& d, const char* dosName) {
     return hasKey(d, keyOf(d.serial, lowerKey, lowerCase, dosName)) ||
-           hasKey(d, keyOf(d.serial, upperKey, asIs, dosName));
+           (hasByteFrom(dosName, 0x5B) && hasKey(d, keyOf(d.serial, upperKey, asIs, dosName)));
 }
 
 bool isSeparator(uint8_t c) { return c == '\\' || c == '/'; }
