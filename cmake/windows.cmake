@@ -15,6 +15,8 @@ find_program(KORVAL_WIN_LLD NAMES ld.lld ld.lld-14)
 
 set(windows_sources
   ${molv_dos_sources}
+  src/dos/common/environment_block.cpp
+  src/dos/common/usage.cpp
   src/dos/windows/command_tail.cpp
   src/dos/windows/console.cpp
   src/dos/windows/output_tree.cpp
@@ -61,10 +63,12 @@ function(korval_windows_extractor target triple lib subsystem label)
       VERBATIM)
     list(APPEND objects ${obj})
   endforeach()
-  set(runtime_obj ${dir}/runtime.o)
+  # The compiler's own calls (memcpy and the like), which must not become
+  # calls of themselves.
+  set(runtime_obj ${dir}/memory.o)
   add_custom_command(OUTPUT ${runtime_obj}
-    COMMAND ${KORVAL_WIN_CXX} ${flags} -fno-builtin -c ${CMAKE_SOURCE_DIR}/src/dos/windows/runtime.cpp -o ${runtime_obj}
-    DEPENDS ${CMAKE_SOURCE_DIR}/src/dos/windows/runtime.cpp
+    COMMAND ${KORVAL_WIN_CXX} ${flags} -fno-builtin -c ${CMAKE_SOURCE_DIR}/src/dos/common/memory.cpp -o ${runtime_obj}
+    DEPENDS ${CMAKE_SOURCE_DIR}/src/dos/common/memory.cpp
     VERBATIM)
   set(linked ${dir}/molv.pe)
   add_custom_command(OUTPUT ${linked}

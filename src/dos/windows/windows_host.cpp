@@ -1,4 +1,5 @@
 // The DOS services on Windows, through kernel32.dll alone.
+#include "dos/common/environment_block.h"
 #include "dos/dos.h"
 #include "dos/windows/console.h"
 #include "dos/windows/kernel32.h"
@@ -11,8 +12,8 @@ namespace {
 // Positions into the tail are 8 bits wide: with 256 bytes no scan can leave
 // it. hostSetCommandTail fills it.
 uint8_t commandTail[256];
-// Empty strings, the count 1 and the program's own path in UTF-8; count 0
-// (and so the default name) when the path could not be had.
+// Empty strings, the count 1 and the program's own path in UTF-8; all zero
+// (count 0, and so the default name) when the path could not be had.
 uint8_t environmentBlock[65536];
 uint8_t directoryBytes[65536];
 uint8_t inputBytes[65536];
@@ -57,12 +58,13 @@ bool hostSetCommandTail(const char16_t* arguments) {
 void hostSetOwnPath() {
     win::Dword n = GetModuleFileNameW(nullptr, wideName, sizeof wideName / sizeof wideName[0]);
     if (n == 0 || n >= sizeof wideName / sizeof wideName[0]) return;
-    // Two NULs (no strings), the count 1, the path and its NUL.
-    size_t bytes =
-        wintext::utf8FromWide(wideName, n, environmentBlock + 4, sizeof environmentBlock - 5);
+    // The directory buffer holds the path in UTF-8 until the block has it;
+    // a path too long for it is none, and the default name is opened.
+    size_t bytes = wintext::utf8FromWide(wideName, n, directoryBytes, sizeof directoryBytes - 1);
     if (bytes == wintext::noRoom) return;
-    environmentBlock[2] = 1;
-    environmentBlock[4 + bytes] = 0;
+    directoryBytes[bytes] = 0;
+    formEnvironmentBlock(environmentBlock, sizeof environmentBlock,
+                         reinterpret_cast<const char*>(directoryBytes));
 }
 
 void dosDisplayChar(uint8_t c) { consolePut(c); }
