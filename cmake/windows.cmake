@@ -85,6 +85,9 @@ function(korval_windows_extractor target triple lib subsystem label)
     COMMENT "Writing molv-${target}.exe, MOLV.EXE as its DOS stub"
     VERBATIM)
   add_custom_target(molv_${target} ALL DEPENDS ${out})
+  # MOLV.EXE is made by its own target, and made first: else a parallel
+  # build could run its rules here at the same time.
+  add_dependencies(molv_${target} molv_dos)
   set_property(GLOBAL APPEND PROPERTY KORVAL_EXTRACTORS ${out})
   string(REPLACE "-" "_" var ${target})
   set(KORVAL_EXE_${var} ${out} PARENT_SCOPE)

@@ -257,10 +257,16 @@ int main(int argc, char** argv) {
     }
     try {
         Bytes out = combine(readAll(argv[1]), readAll(argv[2]));
-        std::ofstream f(argv[3], std::ios::binary | std::ios::trunc);
+        // Written beside and renamed into place, so that nobody reading
+        // OUT.EXE meanwhile (a test, korval) sees half a file.
+        std::string partial = std::string(argv[3]) + ".partial";
+        std::ofstream f(partial, std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
         f.close();
-        if (!f) throw Fault(std::string("cannot write ") + argv[3]);
+        if (!f || std::rename(partial.c_str(), argv[3]) != 0) {
+            std::remove(partial.c_str());
+            throw Fault(std::string("cannot write ") + argv[3]);
+        }
         std::printf("%s: %zu bytes (at most 32768)\n", argv[3], out.size());
         return out.size() <= 32768 ? 0 : 1;
     } catch (const Fault& e) {
