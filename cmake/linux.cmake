@@ -6,8 +6,8 @@
 # is the same bytes as its own target's file.
 
 # The decoder's loops and the CRC are built for speed, the rest for size.
-set(molv_linux_fast_sources src/unpack/crc16.cpp src/unpack/decode_fast.cpp
-  src/unpack/unpack_file.cpp)
+set(molv_linux_loop_sources src/unpack/decode_fast.cpp)
+set(molv_linux_fast_sources src/unpack/crc16.cpp src/unpack/unpack_file.cpp)
 set(molv_linux_sources
   ${molv_dos_sources}
   src/unpack/cpu_features.cpp
@@ -19,7 +19,7 @@ set(molv_linux_sources
   src/dos/linux/start.cpp
   src/dos/linux/system_kernel.cpp)
 set(molv_linux_small_sources ${molv_linux_sources})
-list(REMOVE_ITEM molv_linux_small_sources ${molv_linux_fast_sources})
+list(REMOVE_ITEM molv_linux_small_sources ${molv_linux_loop_sources} ${molv_linux_fast_sources})
 
 # The targets, and how clang is told each one's processor and calls.
 set(linux_targets x86_64 i386 aarch64 armhf riscv64)
@@ -68,16 +68,25 @@ if(linux_native)
   if(linux_native MATCHES "^(x86_64|i386)$")
     list(APPEND native_flags -fcf-protection=none)
   endif()
+  # GCC's fast loop, with its paths split where they join, decodes the
+  # corpus 4% sooner for 160 bytes more; all of -O3 would be 1.8 KiB more.
+  set(part_flags_small -Os)
+  set(part_flags_fast -O2)
+  set(part_flags_loop -O2)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND part_flags_loop -fsplit-paths)
+  endif()
   # Properties set outright, so that the sanitizers' and fuzzers' options
   # of the hosted build stay out: they need a run-time library.
-  foreach(part fast small)
+  foreach(part loop fast small)
     add_library(molv_linux_${part} OBJECT ${molv_linux_${part}_sources})
     set_target_properties(molv_linux_${part} PROPERTIES
-      COMPILE_OPTIONS "${native_flags};$<IF:$<STREQUAL:${part},fast>,-O2,-Os>"
+      COMPILE_OPTIONS "${native_flags};${part_flags_${part}}"
       COMPILE_DEFINITIONS ""
       INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/src)
   endforeach()
-  add_executable(molv $<TARGET_OBJECTS:molv_linux_fast> $<TARGET_OBJECTS:molv_linux_small>)
+  add_executable(molv $<TARGET_OBJECTS:molv_linux_loop> $<TARGET_OBJECTS:molv_linux_fast>
+                      $<TARGET_OBJECTS:molv_linux_small>)
   list(TRANSFORM linux_link_flags PREPEND "-Wl," OUTPUT_VARIABLE native_link_flags)
   set_target_properties(molv PROPERTIES
     LINKER_LANGUAGE CXX
