@@ -86,10 +86,13 @@ class Wine {
         unsetenv("DISPLAY");
         // What the prefix starts (its server, services and desktop) stays
         // for the whole run, with none of our pipes: each run would start
-        // them anew otherwise, and wait seconds for them to end.
-        std::string boot = "cd '" + prefix.path() + "' && '" + wineDir() +
-                           "/wineserver' -p </dev/null >/dev/null 2>&1 && /usr/bin/timeout 120 '" +
-                           wineDir() + "/wine64' wineboot --init </dev/null >/dev/null 2>&1";
+        // them anew otherwise, and wait seconds for them to end. It ends a
+        // minute after the last program, should this one end without
+        // ending it.
+        std::string boot =
+            "cd '" + prefix.path() + "' && '" + wineDir() +
+            "/wineserver' -p60 </dev/null >/dev/null 2>&1 && /usr/bin/timeout 120 '" + wineDir() +
+            "/wine64' wineboot --init </dev/null >/dev/null 2>&1";
         ready = std::system(boot.c_str()) == 0;
         if (!ready) failure = "wineboot failed: " + boot;
     }
