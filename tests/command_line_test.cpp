@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "format/command_tail.h"
 #include "front/command_line.h"
 
 namespace {
@@ -19,16 +20,14 @@ struct Parsed {
 std::string wordAt(const uint8_t* tail, uint8_t pos) {
     if (pos == 0) return "";
     std::string w;
-    while (tail[pos] != ' ' && tail[pos] != 0x0D) w += char(tail[pos++]);
+    while (tail[pos] != ' ' && tail[pos] != format::carriageReturn) w += char(tail[pos++]);
     return w;
 }
 
 Parsed parse(const std::string& text) {
-    static uint8_t tail[256];
-    std::memset(tail, 0, sizeof tail);
-    tail[0] = uint8_t(text.size());
-    std::memcpy(tail + 1, text.data(), text.size());
-    tail[1 + text.size()] = 0x0D;
+    static uint8_t tail[format::commandTailRoom];
+    EXPECT_TRUE(
+        format::writeCommandTail(tail, reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     RunState run{};
     run.commandTail = tail;
     run.column = 9;

@@ -12,6 +12,7 @@
 
 #include "cli/format.h"
 #include "cli/json_writer.h"
+#include "format/command_tail.h"
 #include "format/directory.h"
 #include "front/output_path.h"
 #include "front/selection.h"
@@ -42,6 +43,7 @@ const char* failure(const std::string& why) {
 }
 
 std::unique_ptr<pack::Archive> archive;
+const std::vector<pack::ArchivedFile> noFiles;
 std::unique_ptr<unpack::UnpackBuffers> buffers;
 // The archive's directory where the extractor keeps it, for its selection.
 std::vector<uint8_t> directoryBytes(65536);
@@ -63,12 +65,6 @@ std::string outputProblem(uint16_t dirName, uint16_t fileName, std::string& out)
     std::replace(out.begin(), out.end(), '\\', '/');
     return "";
 }
-
-// Each file's entry and record in the directory, in archive order.
-struct Place {
-    uint16_t dirName, fileName;
-};
-std::vector<Place> places;
 
 std::vector<std::string> inputPaths;
 
@@ -112,7 +108,6 @@ extern "C" {
 // be as written, if they cannot.
 EMSCRIPTEN_KEEPALIVE const char* korvalOpen(const char* path) {
     archive.reset();
-    places.clear();
     try {
         archive = std::make_unique<pack::Archive>(path);
     } catch (const std::exception& e) {
@@ -122,11 +117,6 @@ EMSCRIPTEN_KEEPALIVE const char* korvalOpen(const char* path) {
     std::copy(archive->directory(), archive->directory() + archive->dirSize(),
               directoryBytes.begin());
     std::fill(directoryBytes.begin() + archive->dirSize(), directoryBytes.end(), 0);
-    DirectoryView dir = {directoryBytes.data()};
-    for (uint16_t entry = firstEntry; entry != archive->dirSize(); entry = nextEntry(dir, entry))
-        for (uint16_t at = firstRecord(dir, entry); !recordsOver(dir, at);
-             at = readRecord(dir, at).next)
-            places.push_back({entryName(entry), at});
 
     json.open('{').key("dirCrcRight").raw(archive->dirCrcRight() ? "true" : "false");
     json.key("damaged").str(pack::layoutProblem(*archive));
@@ -137,11 +127,11 @@ EMSCRIPTEN_KEEPALIVE const char* korvalOpen(const char* path) {
     uint64_t packed = 0, unpacked = 0;
     for (size_t i = 0; i < archive->files().size(); i++) {
         const pack::ArchivedFile& f = archive->files()[i];
-        uint64_t data = f.method == 2 ? f.packedSize : f.unpackedSize;
+        uint64_t data = f.dataSize();
         packed += data;
         unpacked += f.unpackedSize;
         std::string out;
-        std::string refused = outputProblem(places[i].dirName, places[i].fileName, out);
+        std::string refused = outputProblem(f.dirNameAt, f.nameAt, out);
         json.open('{').key("path").str(pack::printableName(f.path));
         json.key("methodName").str(cli::methodName(f.method));
         json.key("packed").num(double(data)).key("unpacked").num(f.unpackedSize);
@@ -157,22 +147,22 @@ EMSCRIPTEN_KEEPALIVE const char* korvalOpen(const char* path) {
 // The indices of the files that the extractor would take for the file
 // pattern `spec`, with -r when `recurse` is set.
 EMSCRIPTEN_KEEPALIVE const char* korvalSelect(const char* spec, int recurse) {
-    static uint8_t tail[256];
+    static uint8_t tail[commandTailRoom];
     static front::RunState run;
     std::string word = spec;
-    if (word.size() > 126 || word.find_first_of(" \t\r") != std::string::npos)
-        return failure("a file pattern is one word of at most 126 characters");
-    std::fill(std::begin(tail), std::end(tail), 0);
-    std::copy(word.begin(), word.end(), tail + 1);
-    tail[1 + word.size()] = 0x0D;
+    if (word.find_first_of(" \t\r") != std::string::npos ||
+        !writeCommandTail(tail, reinterpret_cast<const uint8_t*>(word.data()), word.size()))
+        return failure("a file pattern is one word of at most " +
+                       std::to_string(commandTailMostText) + " characters");
     run.commandTail = tail;
     run.specWord = word.empty() ? 0 : 1;
     run.options.recurse = recurse != 0;
     run.directoryBuffer = {directoryBytes.data()};
     json.open('[');
-    for (size_t i = 0; i < places.size(); i++)
-        if (front::selectDirectory(run, places[i].dirName) &&
-            front::matchFileName(run, places[i].fileName))
+    const std::vector<pack::ArchivedFile>& files = archive ? archive->files() : noFiles;
+    for (size_t i = 0; i < files.size(); i++)
+        if (front::selectDirectory(run, files[i].dirNameAt) &&
+            front::matchFileName(run, files[i].nameAt))
             json.item().num(double(i));
     return json.close(']').done();
 }
@@ -204,8 +194,7 @@ EMSCRIPTEN_KEEPALIVE const char* korvalExtract(int index) {
     if (!archive) return failure("no archive is open");
     const pack::ArchivedFile& f = archive->files().at(size_t(index));
     std::string out;
-    std::string problem =
-        outputProblem(places[size_t(index)].dirName, places[size_t(index)].fileName, out);
+    std::string problem = outputProblem(f.dirNameAt, f.nameAt, out);
     if (problem.empty())
         problem = pack::fileProblem(*archive, f, *buffers, [](const uint8_t* b, size_t n) {
             // A stored file comes whole; the worker takes it in pieces.
@@ -266,8 +255,7 @@ EMSCRIPTEN_KEEPALIVE const char* korvalMake(const char* out, const char* stub, i
         po.progress = [](uint64_t done) { postProgress(double(done)); };
         po.fileDone = [](const pack::InputFile& f, int method, uint64_t entry) {
             cli::JsonWriter line;
-            uint64_t data =
-                entry - (method == 2 ? pack::method2HeaderSize : pack::storedHeaderSize);
+            uint64_t data = pack::entryDataSize(method, entry);
             line.open('{').key("path").str(f.dirName + f.name).key("unpacked").num(double(f.size));
             line.key("packed").num(double(data));
             line.key("methodName").str(cli::methodName(method)).close('}');

@@ -16,7 +16,7 @@ namespace cli {
 namespace {
 
 int run(const std::vector<Word>& words) {
-    int level = 9, threads = 0;
+    int level = pack::defaultLevel, threads = 0;
     bool quiet = false, force = false, allowChanges = false, allowEmpty = false;
     std::string archive;
     InputChoice choice;

@@ -2,13 +2,18 @@
 
 #include <cstdio>
 
+#include "format/packed_header.h"
 #include "pack/error.h"
 
 namespace cli {
 
 std::string grouped(uint64_t n) { return pack::grouped(n); }
 
-const char* methodName(int method) { return method == 2 ? "packed" : method == 0 ? "stored" : "?"; }
+const char* methodName(int method) {
+    return method == format::methodPacked   ? "packed"
+           : method == format::methodStored ? "stored"
+                                            : "?";
+}
 
 std::string percent(uint64_t part, uint64_t whole) {
     if (whole == 0) return "-";

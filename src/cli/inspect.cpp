@@ -34,11 +34,6 @@ bool given(const std::vector<Word>& words, const char* option) {
     return false;
 }
 
-// The data behind the packed header, as the listing counts it.
-uint64_t dataSize(const pack::ArchivedFile& f) {
-    return f.method == 2 ? f.packedSize : f.unpackedSize;
-}
-
 // What the extractor in front of the archive is for: a target's name, or
 // "custom" for a program that is none of ours.
 const char* targetName(const pack::Target* t) { return t ? t->name : pack::customTarget; }
@@ -57,10 +52,10 @@ void listText(const pack::Archive& archive, const std::vector<long>& with) {
             with[i] < 0
                 ? ""
                 : " (overlaps " + pack::printableName(archive.files()[size_t(with[i])].path) + ")";
-        std::printf("%12s %12s  %6s  %-6s  %s%s\n", grouped(dataSize(f)).c_str(),
-                    grouped(f.unpackedSize).c_str(), percent(dataSize(f), f.unpackedSize).c_str(),
+        std::printf("%12s %12s  %6s  %-6s  %s%s\n", grouped(f.dataSize()).c_str(),
+                    grouped(f.unpackedSize).c_str(), percent(f.dataSize(), f.unpackedSize).c_str(),
                     methodName(f.method), pack::printableName(f.path).c_str(), shared.c_str());
-        packed += dataSize(f);
+        packed += f.dataSize();
         unpacked += f.unpackedSize;
     }
     size_t n = archive.files().size();
@@ -87,13 +82,13 @@ void listJson(const pack::Archive& archive, const std::vector<long>& with) {
     uint64_t packed = 0, unpacked = 0;
     for (size_t i = 0; i < archive.files().size(); i++) {
         const pack::ArchivedFile& f = archive.files()[i];
-        const bool crcs = f.headerRead && f.method == 2;
+        const bool crcs = f.headerRead && f.method == format::methodPacked;
         json.open('{').key("path").str(f.path).key("method");
         if (f.headerRead)
             json.str(methodName(f.method));
         else
             json.raw("null");
-        number("packedSize", f.headerRead, dataSize(f));
+        number("packedSize", f.headerRead, f.dataSize());
         number("unpackedSize", f.headerRead, f.unpackedSize);
         number("packedCrc", crcs, f.packedCrc);
         number("unpackedCrc", crcs, f.unpackedCrc);
@@ -103,7 +98,7 @@ void listJson(const pack::Archive& archive, const std::vector<long>& with) {
         else
             json.str(archive.files()[size_t(with[i])].path);
         json.close('}');
-        packed += dataSize(f);
+        packed += f.dataSize();
         unpacked += f.unpackedSize;
     }
     json.close(']').key("totals").open('{').key("files").num(double(archive.files().size()));

@@ -6,12 +6,14 @@
 
 #include "cli/format.h"
 #include "pack/error.h"
+#include "pack/levels.h"
 #include "pack/names.h"
 
 namespace cli {
 
-const Option levelOption = {'0', nullptr, nullptr,
-                            "-0 stores, -1 packs fastest, -9 (the default) packs smallest", '9'};
+const Option levelOption = {char('0' + pack::storingLevel), nullptr, nullptr,
+                            "-0 stores, -1 packs fastest, -9 (the default) packs smallest",
+                            char('0' + pack::maxLevel)};
 const Option threadsOption = {0, "threads", "N",
                               "run at most N threads (default: one per processor korval may use)"};
 const Option allowChangesOption = {
@@ -88,7 +90,7 @@ Packing::Packing(const std::vector<pack::InputFile>& files, int level, int threa
         if (f.kept.size != 0) return; // copied as it was
         progress.clear();
         // The data behind the packed header, as korval l shows it.
-        uint64_t data = entry - (method == 2 ? pack::method2HeaderSize : pack::storedHeaderSize);
+        uint64_t data = pack::entryDataSize(method, entry);
         std::fprintf(info, "  %-40s %12s -> %12s  %s\n",
                      pack::printableName(f.dirName + f.name).c_str(), grouped(f.size).c_str(),
                      grouped(data).c_str(), methodName(method));

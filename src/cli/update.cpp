@@ -74,7 +74,7 @@ Plan planUpdate(const pack::Archive& old, std::vector<pack::InputFile> added, bo
 }
 
 int update(const std::vector<Word>& words) {
-    int level = 9, threads = 0;
+    int level = pack::defaultLevel, threads = 0;
     bool quiet = false, allowChanges = false;
     std::string archive;
     InputChoice choice;

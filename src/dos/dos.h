@@ -3,7 +3,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "dos/buffer_view.h"
+#include "format/buffer_view.h"
 
 enum SeekOrigin : uint8_t { seekFromStart = 0, seekFromEnd = 2 };
 

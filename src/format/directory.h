@@ -5,9 +5,9 @@
 #pragma once
 #include <stdint.h>
 
-#include "dos/buffer_view.h"
 #include "format/archive_layout.h"
 #include "format/big_endian.h"
+#include "format/buffer_view.h"
 
 namespace format {
 

@@ -23,4 +23,10 @@ const uint16_t method2HeaderSize = 18;
 static_assert(methodAt < unpackedSizeAt && unpackedSizeAt + 4 == storedHeaderSize);
 static_assert(storedHeaderSize == packedSizeAt && chunkCountAt + 1 == method2HeaderSize);
 
+// The header's size by its method; the extractor takes any method but the
+// packed one for stored.
+constexpr uint16_t headerSizeOf(uint8_t method) {
+    return method == methodPacked ? method2HeaderSize : storedHeaderSize;
+}
+
 } // namespace format

@@ -2,7 +2,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "dos/buffer_view.h"
+#include "format/buffer_view.h"
 #include "format/names.h"
 #include "unpack/unpack_file.h"
 

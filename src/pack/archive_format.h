@@ -42,6 +42,11 @@ DirectoryFit directoryFit(const std::vector<InputFile>& files);
 // Why the directory for `files` cannot be written, or "": those figures.
 std::string directoryProblem(const std::vector<InputFile>& files);
 
+// The data of an entry of `entrySize` bytes, its header left out.
+inline uint64_t entryDataSize(int method, uint64_t entrySize) {
+    return entrySize - format::headerSizeOf(uint8_t(method));
+}
+
 Bytes storedHeader(uint32_t size);
 struct Method2Header {
     uint32_t unpackedSize;

@@ -83,6 +83,8 @@ Archive::Archive(const std::string& path, const std::string& name)
             f.name = reinterpret_cast<const char*>(h + record.fileName);
             f.path = f.dirName + f.name;
             f.dataOffset = record.dataOffset;
+            f.dirNameAt = format::entryName(entry);
+            f.nameAt = record.fileName;
             uint8_t p[method2HeaderSize] = {};
             uint64_t room = size_ > f.dataOffset ? size_ - f.dataOffset : 0;
             if (room >= storedHeaderSize)
@@ -96,11 +98,11 @@ Archive::Archive(const std::string& path, const std::string& name)
                     f.unpackedCrc = format::read16(p, format::unpackedCrcAt);
                     f.packedCrc = format::read16(p, format::packedCrcAt);
                     f.chunkCount = p[format::chunkCountAt];
-                    f.entrySize = method2HeaderSize + uint64_t(f.packedSize);
                 } else if (f.method != format::methodPacked) {
                     f.headerRead = true;
-                    f.entrySize = storedHeaderSize + uint64_t(f.unpackedSize);
                 }
+                if (f.headerRead)
+                    f.entrySize = format::headerSizeOf(uint8_t(f.method)) + f.dataSize();
             }
             files_.push_back(f);
         }

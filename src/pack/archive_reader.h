@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "format/packed_header.h"
 #include "pack/archive_format.h"
 #include "unpack/unpack_memory.h"
 
@@ -23,7 +24,10 @@ struct ArchivedFile {
     uint32_t packedSize; // of the stream; method 2 only
     uint16_t unpackedCrc, packedCrc;
     uint8_t chunkCount;
-    uint64_t entrySize; // header and data
+    uint64_t entrySize;         // header and data
+    uint16_t dirNameAt, nameAt; // where the two names stand in directory()
+    // The bytes behind the header: the stream, or a stored file's own.
+    uint64_t dataSize() const { return method == format::methodPacked ? packedSize : unpackedSize; }
 };
 
 class Archive {

@@ -333,7 +333,8 @@ void ArchiveRun::take(Item& it) {
         stored_ += it.pieceBytes;
         progress(stored_);
         const InputFile& f = files_[it.file];
-        if (it.last) endEntry(it.file, f.kept.size != 0 ? f.kept.method : 0, stored_);
+        if (it.last)
+            endEntry(it.file, f.kept.size != 0 ? f.kept.method : format::methodStored, stored_);
         return;
     }
     pool_->finish(it.job);
@@ -377,7 +378,7 @@ void ArchiveRun::endPacked(size_t file) {
     Bytes h = method2Header(
         {uint32_t(unpacked), uint32_t(s.size), s.unpackedCrc, s.packedCrc, uint8_t(s.chunkEnds)});
     out_->writeAt(entry_, h.data(), h.size());
-    endEntry(file, 2, unpacked);
+    endEntry(file, format::methodPacked, unpacked);
 }
 
 // Stores a file whose packing did not pay, reading it again: the bytes that
@@ -404,13 +405,13 @@ void ArchiveRun::storeInstead(size_t file) {
     bool warned = false;
     if (!again.unchanged() || crc != checkedCrc) changed(f, warned);
     stored_ = n;
-    endEntry(file, 0, n);
+    endEntry(file, format::methodStored, n);
 }
 
 void ArchiveRun::endEntry(size_t file, int method, uint64_t unpacked) {
     const InputFile& f = files_[file];
     if (f.kept.size != 0) unpacked = f.size; // the entry's bytes, whatever they hold
-    if (method == 0 && unpacked != f.size) {
+    if (method == format::methodStored && unpacked != f.size) {
         out_->flush();
         Bytes h = storedHeader(uint32_t(unpacked));
         out_->writeAt(entry_, h.data(), h.size());

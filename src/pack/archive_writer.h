@@ -8,6 +8,7 @@
 
 #include "pack/archive_format.h"
 #include "pack/input_files.h"
+#include "pack/levels.h"
 
 namespace pack {
 
@@ -17,7 +18,7 @@ struct PackSummary {
 };
 
 struct PackOptions {
-    int level = 9; // 0 stores every file
+    int level = defaultLevel; // storingLevel stores every file
     // Threads in all, the caller's among them; 0 for one per processor that
     // korval may run on. The archive does not depend on it.
     int threads = 0;
@@ -25,7 +26,7 @@ struct PackOptions {
     // is set: then `warning` is told and the archive keeps the bytes read.
     bool allowChanges = false;
     std::function<void(const std::string&)> warning;
-    // After each file: its method (0 or 2) and the size of its packed entry,
+    // After each file: its method (stored or packed) and the size of its packed entry,
     // header included.
     std::function<void(const InputFile&, int method, uint64_t entrySize)> fileDone;
     // Now and then: input bytes done of all files.

@@ -5,15 +5,13 @@
 #include <functional>
 
 #include "format/buffer_policy.h"
+#include "pack/levels.h"
 #include "pack/stream_join.h"
 
 namespace pack {
 
-const int minLevel = 1;
-const int maxLevel = 9;
-
 struct EncodeOptions {
-    int level = maxLevel; // 1 fastest to 9, the cheapest parse there is
+    int level = defaultLevel; // minLevel to maxLevel
     // Output bytes per chunk, at most 16,384. Every chunk but the last
     // produces this many.
     int chunkSize = int(format::maxChunkOutput);

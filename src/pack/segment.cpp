@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pack/encoder.h"
+#include "pack/levels.h"
 
 namespace pack {
 

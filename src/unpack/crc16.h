@@ -3,7 +3,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "dos/buffer_view.h"
+#include "format/buffer_view.h"
 
 namespace unpack {
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <stdint.h>
 
-#include "dos/buffer_view.h"
 #include "format/buffer_policy.h"
+#include "format/buffer_view.h"
 // The fast path is left out where size counts for more than speed: in the
 // DOS build and in those that KORVAL_SMALL marks.
 #if !defined(KORVAL_DOS16) && !defined(KORVAL_SMALL)

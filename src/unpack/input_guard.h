@@ -4,7 +4,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "dos/buffer_view.h"
+#include "format/buffer_view.h"
 
 #if !defined(KORVAL_DOS16) && defined(__has_feature)
 #if __has_feature(address_sanitizer)

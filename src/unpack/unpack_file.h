@@ -2,8 +2,8 @@
 #pragma once
 #include <stdint.h>
 
-#include "dos/buffer_view.h"
 #include "format/buffer_policy.h"
+#include "format/buffer_view.h"
 #include "unpack/crc16.h"
 
 namespace unpack {

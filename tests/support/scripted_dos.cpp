@@ -4,13 +4,14 @@
 #include <cstring>
 
 #include "dos/dos.h"
+#include "format/command_tail.h"
 #include "front/extraction.h"
 
 namespace script {
 namespace {
 
 Dos state;
-uint8_t tail[256];
+uint8_t tail[format::commandTailRoom];
 uint8_t directoryBytes[65536], inputBytes[65536], windowBytes[65536];
 std::jmp_buf endOfRun;
 int exitCode;
@@ -47,10 +48,7 @@ void setOwnPath(const std::string& path, uint16_t count) {
 }
 
 void setCommandTail(const std::string& text) {
-    std::memset(tail, 0, sizeof tail);
-    tail[0] = uint8_t(text.size());
-    std::memcpy(tail + 1, text.data(), text.size());
-    tail[1 + text.size()] = 0x0D;
+    format::writeCommandTail(tail, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 int runExtractor(front::RunState& run) {

@@ -3,9 +3,9 @@
 #pragma once
 #include <stdint.h>
 
-// The tail's 256 bytes: positions into it are 8 bits wide, so no scan can
-// leave it.
-const unsigned commandTailRoom = 256;
+#include "format/command_tail.h"
+
+using format::commandTailRoom;
 
 // Fills `tail`: a length byte, then each word preceded by one space, then a
 // carriage return, at most 127 bytes of text in all. False when the words do

@@ -1,6 +1,6 @@
 # Method-2 decoding for the real-mode build, one chunk a call (the caller,
 # unpack/decode_dos16.h, runs the chunk ends). The input is reached through
-# FS, the window through GS (dos/buffer_view.h); ES is borrowed for the
+# FS, the window through GS (format/buffer_view.h); ES is borrowed for the
 # window, so that a literal is one movsb and a match one rep movsb.
 #
 # Registers: FS:SI the next stream byte, ES:DI the next window byte, BL the

@@ -1,7 +1,7 @@
 // The DOS services in real mode, through interrupt 21h. The program runs in
 // one 64 KiB segment, that of its program segment prefix, as a .COM would:
 // near pointers are offsets from it. The three buffers are the segments
-// behind it, reached through FS and GS (see dos/buffer_view.h).
+// behind it, reached through FS and GS (see format/buffer_view.h).
 #include "dos/dos.h"
 #include "front/extraction.h"
 

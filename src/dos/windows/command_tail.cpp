@@ -1,6 +1,7 @@
 #include "dos/windows/command_tail.h"
 
 #include "dos/windows/wide_text.h"
+#include "format/command_tail.h"
 
 namespace wintail {
 
@@ -15,7 +16,7 @@ bool isWord(const char16_t* at, size_t n, const char* word) {
     return i == n && word[i] == 0;
 }
 
-const uint8_t textRoom = 127; // text and CR
+const uint8_t textRoom = format::commandTailMostText + 1; // text and CR
 
 } // namespace
 
@@ -44,16 +45,16 @@ Request requestOf(const char16_t* arguments) {
 Request formTail(const char16_t* arguments, uint8_t* tail) {
     size_t n = 0;
     while (arguments[n] != 0) n++;
-    for (size_t i = 0; i < 256; i++) tail[i] = 0;
+    for (size_t i = 0; i < format::commandTailRoom; i++) tail[i] = 0;
     size_t bytes = n > textRoom ? wintext::noRoom
                                 : wintext::utf8FromWide(arguments, n, tail + 1, textRoom - 1);
     if (bytes == wintext::noRoom) {
-        for (size_t i = 0; i < 256; i++) tail[i] = 0;
-        tail[1] = 0x0D;
+        for (size_t i = 0; i < format::commandTailRoom; i++) tail[i] = 0;
+        tail[1] = format::carriageReturn;
         return tooLong;
     }
     tail[0] = uint8_t(bytes);
-    tail[1 + bytes] = 0x0D;
+    tail[1 + bytes] = format::carriageReturn;
     return extract;
 }
 
