@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/format.h"
+#include "cli/report_text.h"
 #include "front/console.h"
 #include "fuzz_check.h"
 #include "pack/archive_reader.h"

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "cli/format.h"
 #include "cli/json_writer.h"
+#include "cli/report_text.h"
 #include "format/command_tail.h"
 #include "format/directory.h"
 #include "front/output_path.h"
 #include "front/selection.h"
+#include "mapped_file.h"
 #include "pack/archive_reader.h"
 #include "pack/archive_writer.h"
 #include "pack/error.h"
 #include "pack/input_files.h"
-#include "pack/mapped_file.h"
 #include "pack/names.h"
 #include "pack/targets.h"
 
@@ -91,7 +91,7 @@ Inputs scan(bool dos, bool leaveOut) {
 // Why no archive of `files` behind `stub` can be made at `level`, or "".
 std::string refusal(const std::vector<pack::InputFile>& files, const char* stub, int level) {
     try {
-        pack::checkArchiveFits(pack::MappedFile(stub).size(), files, level);
+        pack::checkArchiveFits(web::MappedFile(stub).size(), files, level);
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -247,7 +247,7 @@ EMSCRIPTEN_KEEPALIVE const char* korvalMake(const char* out, const char* stub, i
             return failure(std::to_string(in.problems.size()) +
                            (in.problems.size() == 1 ? " path cannot" : " paths cannot") +
                            " be stored");
-        pack::MappedFile stubFile(stub);
+        web::MappedFile stubFile(stub);
         pack::Bytes stubBytes(stubFile.data(), stubFile.data() + stubFile.size());
         pack::PackOptions po;
         po.level = level;

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "cli/json_writer.h"
+#include "mapped_file.h"
 #include "pack/error.h"
-#include "pack/mapped_file.h"
 #include "pack/targets.h"
 
 namespace {
@@ -22,7 +22,7 @@ std::string extractorIn(const pack::Target& t, const std::string& dir) {
     if (access(own.c_str(), R_OK) == 0) return own;
     if (t.format != pack::ExecutableFormat::elf) return "";
     try {
-        pack::MappedFile file(molv);
+        web::MappedFile file(molv);
         if (pack::isProgramFor(t, pack::Bytes(file.data(), file.data() + file.size()))) return molv;
     } catch (const pack::Error&) {}
     return "";

@@ -2,13 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "cli/pipes.h"
-#include "format/big_endian.h"
-#include "format/signature.h"
+#include "format/archive_layout.h"
 #include "pack/archive_reader.h"
 #include "pack/error.h"
+#include "pack/fd.h"
 #include "pack/names.h"
 
 namespace cli {
@@ -18,22 +17,16 @@ namespace {
 // Whether the file at `path` ends in a trailer that leads to an archive
 // header: one of ours. Opening a FIFO must not wait for a writer.
 bool isArchive(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    uint8_t b[pack::archiveHeaderSize];
+    const pack::Fd fd = pack::openFd(path, O_RDONLY | O_NONBLOCK);
     struct stat st;
-    bool ours = false;
-    const uint64_t least = pack::trailerSize + pack::archiveHeaderSize;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) >= least &&
-        pread(fd, b, pack::trailerSize, st.st_size - off_t(pack::trailerSize)) ==
-            ssize_t(pack::trailerSize)) {
-        uint64_t header = format::read32(b, 0);
-        ours = header + least <= uint64_t(st.st_size) &&
-               pread(fd, b, sizeof b, off_t(header)) == ssize_t(sizeof b) &&
-               format::hasArchiveMagic(b);
-    }
-    close(fd);
-    return ours;
+    if (!fd.isOpen() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    auto read = [&](uint64_t offset, uint8_t* to, size_t count) {
+        return pack::preadFull(fd.get(), to, count, offset) == ssize_t(count);
+    };
+    uint32_t offset;
+    uint8_t header[format::archiveHeaderSize];
+    return format::findArchiveHeader(uint64_t(st.st_size), read, offset, header) ==
+           format::ArchiveEnd::found;
 }
 
 std::string baseName(const std::string& path) {

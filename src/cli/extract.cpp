@@ -21,6 +21,7 @@
 #include "front/extraction.h"
 #include "pack/archive_reader.h"
 #include "pack/error.h"
+#include "pack/fd.h"
 #include "pack/names.h"
 
 namespace cli {
@@ -107,13 +108,8 @@ int extractFiles(const ArchiveSource& source, const std::vector<std::string>& pa
 }
 
 void writeOut(const uint8_t* b, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(STDOUT_FILENO, b, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) throw pack::Error(pack::systemError("standard output"));
-        b += w;
-        n -= size_t(w);
-    }
+    if (!pack::writeFull(STDOUT_FILENO, b, n))
+        throw pack::Error(pack::systemError("standard output"));
 }
 
 // -p: the selected files' bytes, each once, in stored order, whatever the

@@ -4,9 +4,9 @@
 
 #include "cli/commands.h"
 #include "cli/extraction_problem.h"
-#include "cli/format.h"
 #include "cli/json_writer.h"
 #include "cli/pipes.h"
+#include "cli/report_text.h"
 #include "cli/stubs.h"
 #include "pack/archive_reader.h"
 #include "pack/error.h"

@@ -13,6 +13,7 @@
 
 #include "dos/linux/console.h"
 #include "dos/linux/host_start.h"
+#include "pack/fd.h"
 
 namespace {
 
@@ -28,18 +29,11 @@ uint8_t previous = 0;
 unsigned widerBy = 0, blanksOwed = 0;
 
 void writeAll(int fd, const char* bytes, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, bytes, n);
-        if (w < 0 && errno == EINTR) continue;
-        // A reader that went away must not stop the extraction; korval x
-        // tells at the end that the report is lost.
-        if (w <= 0) {
-            if (fd == STDOUT_FILENO && lost == 0) lost = w < 0 ? errno : EIO;
-            return;
-        }
-        bytes += w;
-        n -= size_t(w);
-    }
+    // A reader that went away must not stop the extraction; korval x tells
+    // at the end that the report is lost.
+    if (!pack::writeFull(fd, reinterpret_cast<const uint8_t*>(bytes), n) && fd == STDOUT_FILENO &&
+        lost == 0)
+        lost = errno;
 }
 
 void flush() {

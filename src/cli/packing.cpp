@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "cli/format.h"
+#include "cli/report_text.h"
 #include "pack/error.h"
 #include "pack/levels.h"
 #include "pack/names.h"

@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "pack/error.h"
+#include "pack/fd.h"
 
 namespace cli {
 
@@ -29,14 +29,8 @@ bool allZero(const uint8_t* b, size_t n) {
     return n == holeBlock && std::memcmp(b, zeros, n) == 0;
 }
 
-void writeAll(int fd, const uint8_t* b, size_t n, const char* what) {
-    while (n > 0) {
-        ssize_t w = write(fd, b, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) throw pack::Error(pack::systemError(what));
-        b += w;
-        n -= size_t(w);
-    }
+void writeAll(int fd, const uint8_t* b, size_t n, const std::string& what) {
+    if (!pack::writeFull(fd, b, n)) throw pack::Error(pack::systemError(what));
 }
 
 } // namespace
@@ -44,16 +38,14 @@ void writeAll(int fd, const uint8_t* b, size_t n, const char* what) {
 Spool::Spool() {
     const char* dir = std::getenv("TMPDIR");
     std::string path = std::string(dir && *dir ? dir : "/tmp") + "/korval-XXXXXX";
-    fd_ = mkstemp(path.data());
-    if (fd_ < 0)
+    fd_.reset(mkstemp(path.data()));
+    if (!fd_.isOpen())
         throw pack::Error(pack::systemError("cannot create a temporary file in " +
                                             path.substr(0, path.rfind('/'))));
     unlink(path.c_str());
 }
 
-Spool::~Spool() { close(fd_); }
-
-std::string Spool::path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+std::string Spool::path() const { return "/proc/self/fd/" + std::to_string(fd_.get()); }
 
 ArchiveSource::ArchiveSource(const std::string& operand) : path_(operand), name_(operand) {
     struct stat st;
@@ -61,12 +53,9 @@ ArchiveSource::ArchiveSource(const std::string& operand) : path_(operand), name_
         // A pipe by name, such as /dev/stdin or a shell's <(...), is read as
         // standard input is; anything else is left to the archive reader.
         if (stat(operand.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return;
-        struct File {
-            int fd;
-            ~File() { close(fd); }
-        } pipe{open(operand.c_str(), O_RDONLY | O_CLOEXEC)};
-        if (pipe.fd < 0) throw pack::Error(pack::systemError(operand));
-        spool(pipe.fd);
+        const pack::Fd pipe = pack::openFd(operand, O_RDONLY);
+        if (!pipe.isOpen()) throw pack::Error(pack::systemError(operand));
+        spool(pipe.get());
         return;
     }
     name_ = "standard input";
@@ -84,23 +73,20 @@ void ArchiveSource::spool(int fd) {
     const std::string copy = "the copy of " + name_;
     std::vector<uint8_t> b(holeBlock);
     uint64_t size = 0;
-    for (size_t filled = 0;;) {
-        ssize_t n = read(fd, b.data() + filled, b.size() - filled);
-        if (n < 0 && errno == EINTR) continue;
+    for (;;) {
+        const ssize_t n = pack::readFull(fd, b.data(), b.size());
         if (n < 0) throw pack::Error(pack::systemError(name_));
-        filled += size_t(n);
-        if (filled < b.size() && n != 0) continue;
+        const size_t filled = size_t(n);
         if (size + filled > largestArchive)
             throw pack::Error(name_ + " is larger than any archive");
         if (allZero(b.data(), filled)) {
             if (lseek(spool_->fd(), off_t(filled), SEEK_CUR) < 0)
                 throw pack::Error(pack::systemError(copy));
         } else {
-            writeAll(spool_->fd(), b.data(), filled, copy.c_str());
+            writeAll(spool_->fd(), b.data(), filled, copy);
         }
         size += filled;
-        filled = 0;
-        if (n == 0) break;
+        if (filled < b.size()) break;
     }
     // A hole at the end is the file's size too.
     if (ftruncate(spool_->fd(), off_t(size)) != 0) throw pack::Error(pack::systemError(copy));
@@ -109,13 +95,12 @@ void ArchiveSource::spool(int fd) {
 
 void copyToStandardOutput(int fd) {
     std::vector<uint8_t> b(1 << 20);
-    for (off_t at = 0;;) {
-        ssize_t n = pread(fd, b.data(), b.size(), at);
-        if (n < 0 && errno == EINTR) continue;
+    for (uint64_t at = 0;;) {
+        const ssize_t n = pack::preadFull(fd, b.data(), b.size(), at);
         if (n < 0) throw pack::Error(pack::systemError("the archive's temporary file"));
         if (n == 0) return;
         writeAll(STDOUT_FILENO, b.data(), size_t(n), "standard output");
-        at += n;
+        at += uint64_t(n);
     }
 }
 

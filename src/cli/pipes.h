@@ -6,20 +6,19 @@
 #include <memory>
 #include <string>
 
+#include "pack/fd.h"
+
 namespace cli {
 
 class Spool {
   public:
     Spool(); // throws pack::Error
-    ~Spool();
-    Spool(const Spool&) = delete;
-    Spool& operator=(const Spool&) = delete;
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     // A name that opens the same file, for readers that take a path.
     std::string path() const;
 
   private:
-    int fd_;
+    pack::Fd fd_;
 };
 
 // The archive an ARCHIVE operand names: a file, or for "-" standard input,

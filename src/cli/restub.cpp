@@ -5,10 +5,10 @@
 
 #include "cli/archive_output.h"
 #include "cli/commands.h"
-#include "cli/format.h"
 #include "cli/inputs.h"
 #include "cli/packing.h"
 #include "cli/pipes.h"
+#include "cli/report_text.h"
 #include "cli/stubs.h"
 #include "pack/archive_update.h"
 #include "pack/error.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "cli/commands.h"
-#include "cli/format.h"
+#include "cli/report_text.h"
 #include "cli/stubs.h"
 
 namespace cli {

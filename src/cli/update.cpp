@@ -7,9 +7,9 @@
 
 #include "cli/commands.h"
 #include "cli/extractor_run.h"
-#include "cli/format.h"
 #include "cli/inputs.h"
 #include "cli/packing.h"
+#include "cli/report_text.h"
 #include "pack/archive_update.h"
 #include "pack/error.h"
 #include "pack/names.h"

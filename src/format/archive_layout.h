@@ -4,6 +4,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "format/big_endian.h"
 #include "format/signature.h"
 
 namespace format {
@@ -29,5 +30,24 @@ const uint16_t smallestEntry = entryNameAt + 2; // an empty name and the closing
 // A file record: the NUL-terminated fileName, then the 32-bit dataOffset of
 // its packed header, counted from the start of the file.
 const uint16_t dataOffsetSize = 4;
+
+// What the end of a file says of an archive in it.
+enum class ArchiveEnd : uint8_t { found, tooShort, noHeader };
+
+// Whether a file of `size` bytes holds an archive: its trailer leads to an
+// archive header that lies before the trailer. `read(offset, to, count)`
+// reads the file's bytes; false when it cannot. The header's offset and its
+// bytes are left in `headerOffset` and `header`.
+template <class Read>
+ArchiveEnd findArchiveHeader(uint64_t size, Read read, uint32_t& headerOffset, uint8_t* header) {
+    if (size < trailerSize + archiveHeaderSize) return ArchiveEnd::tooShort;
+    uint8_t trailer[trailerSize];
+    if (!read(size - trailerSize, trailer, trailerSize)) return ArchiveEnd::noHeader;
+    headerOffset = read32(trailer, 0);
+    if (uint64_t(headerOffset) + archiveHeaderSize > size - trailerSize ||
+        !read(uint64_t(headerOffset), header, archiveHeaderSize) || !hasArchiveMagic(header))
+        return ArchiveEnd::noHeader;
+    return ArchiveEnd::found;
+}
 
 } // namespace format

@@ -2,10 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "format/big_endian.h"
 #include "format/buffer_policy.h"
@@ -21,46 +19,29 @@ namespace pack {
 Archive::Archive(const std::string& path, const std::string& name)
     : path_(path), name_(name.empty() ? path : name), directory_(format::bufferSize, 0) {
     // Not blocking on a FIFO, which is then refused as no file.
-    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) throw Error(systemError(name_));
+    fd_ = openFd(path, O_RDONLY | O_NONBLOCK);
+    if (!fd_.isOpen()) throw Error(systemError(name_));
     struct stat st;
-    if (fstat(fd_, &st) != 0) {
-        std::string e = systemError(name_);
-        close(fd_);
-        throw Error(e);
-    }
+    if (fstat(fd_.get(), &st) != 0) throw Error(systemError(name_));
     size_ = uint64_t(st.st_size);
     changeTime_ = changeTimeOf(st);
     std::string why;
     auto readOrThrow = [&](uint64_t offset, uint8_t* to, size_t count) {
-        if (!read(offset, to, count, why)) {
-            close(fd_);
-            throw Error(why);
-        }
+        if (!read(offset, to, count, why)) throw Error(why);
+        return true;
     };
     const std::string notArchive = name_ + ": not an archive";
-    if (!S_ISREG(st.st_mode) || size_ < trailerSize + archiveHeaderSize) {
-        close(fd_);
-        throw Error(notArchive + (S_ISREG(st.st_mode) ? " (too short)" : " (not a file)"));
-    }
-    uint8_t trailer[trailerSize];
-    readOrThrow(size_ - trailerSize, trailer, trailerSize);
-    headerOffset_ = format::read32(trailer, 0);
+    if (!S_ISREG(st.st_mode)) throw Error(notArchive + " (not a file)");
     uint8_t* h = directory_.data();
-    if (uint64_t(headerOffset_) + archiveHeaderSize > size_) {
-        close(fd_);
-        throw Error(notArchive + " (no archive header where the trailer points)");
-    }
-    readOrThrow(headerOffset_, h, archiveHeaderSize);
-    if (!format::hasArchiveMagic(h)) {
-        close(fd_);
+    switch (format::findArchiveHeader(size_, readOrThrow, headerOffset_, h)) {
+    case format::ArchiveEnd::found: break;
+    case format::ArchiveEnd::tooShort: throw Error(notArchive + " (too short)");
+    case format::ArchiveEnd::noHeader:
         throw Error(notArchive + " (no archive header where the trailer points)");
     }
     dirSize_ = format::read16(h, format::dirSizeAt);
-    if (dirSize_ < archiveHeaderSize || headerOffset_ + uint64_t(dirSize_) > size_) {
-        close(fd_);
+    if (dirSize_ < archiveHeaderSize || headerOffset_ + uint64_t(dirSize_) > size_)
         throw Error(name_ + ": the directory reaches past the end of the file");
-    }
     readOrThrow(headerOffset_ + archiveHeaderSize, h + archiveHeaderSize,
                 dirSize_ - archiveHeaderSize);
     dirCrcRight_ = crc16(0, h + archiveHeaderSize, dirSize_ - archiveHeaderSize) ==
@@ -68,10 +49,8 @@ Archive::Archive(const std::string& path, const std::string& name)
 
     // The extractor's own check and walk, over the directory in a buffer of its size.
     DirectoryView dir = {h};
-    if (!format::directoryIsWellFormed(dir, dirSize_)) {
-        close(fd_);
+    if (!format::directoryIsWellFormed(dir, dirSize_))
         throw Error(name_ + ": the directory is damaged");
-    }
     for (uint16_t entry = format::firstEntry; entry != dirSize_;
          entry = format::nextEntry(dir, entry)) {
         std::string dirName = reinterpret_cast<const char*>(h + format::entryName(entry));
@@ -109,10 +88,6 @@ Archive::Archive(const std::string& path, const std::string& name)
     }
 }
 
-Archive::~Archive() {
-    if (fd_ >= 0) close(fd_);
-}
-
 namespace {
 
 // A read that begins within `closeGap` of the last one's end reads
@@ -145,18 +120,10 @@ bool Archive::read(uint64_t offset, uint8_t* to, size_t count, std::string& why)
 }
 
 bool Archive::readFile(uint64_t offset, uint8_t* to, size_t count, std::string& why) const {
-    while (count != 0) {
-        ssize_t n = pread(fd_, to, count, off_t(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            why = n == 0 ? name_ + ": shrank while it was read" : systemError(name_);
-            return false;
-        }
-        to += n;
-        offset += uint64_t(n);
-        count -= size_t(n);
-    }
-    return true;
+    const ssize_t n = preadFull(fd_.get(), to, count, offset);
+    if (n >= 0 && size_t(n) == count) return true;
+    why = n >= 0 ? name_ + ": shrank while it was read" : systemError(name_);
+    return false;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "format/packed_header.h"
 #include "pack/archive_format.h"
+#include "pack/fd.h"
 #include "unpack/unpack_memory.h"
 
 namespace pack {
@@ -36,9 +37,6 @@ class Archive {
     // is not an archive or its directory is broken. Messages name it `name`,
     // by default its path.
     explicit Archive(const std::string& path, const std::string& name = "");
-    ~Archive();
-    Archive(const Archive&) = delete;
-    Archive& operator=(const Archive&) = delete;
 
     const std::string& path() const { return path_; }
     const std::string& name() const { return name_; }
@@ -53,7 +51,7 @@ class Archive {
     uint64_t size() const { return size_; }
     int64_t changeTime() const { return changeTime_; }
     // The open file, which stays the one read whatever takes its name.
-    int descriptor() const { return fd_; }
+    int descriptor() const { return fd_.get(); }
     // Exactly `count` bytes from `offset` on; false, with the reason in
     // `why`, when the file no longer holds them or cannot be read.
     bool read(uint64_t offset, uint8_t* to, size_t count, std::string& why) const;
@@ -61,7 +59,7 @@ class Archive {
   private:
     bool readFile(uint64_t offset, uint8_t* to, size_t count, std::string& why) const;
 
-    int fd_ = -1;
+    Fd fd_;
     std::string path_, name_;
     uint64_t size_ = 0;
     int64_t changeTime_ = 0;

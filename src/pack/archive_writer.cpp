@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -13,6 +11,7 @@
 #include "pack/codes.h"
 #include "pack/crc.h"
 #include "pack/error.h"
+#include "pack/fd.h"
 #include "pack/input_reader.h"
 #include "pack/processors.h"
 #include "pack/segment_pool.h"
@@ -79,14 +78,7 @@ class Output {
     }
     // Straight to the file: flush first what may lie there.
     void writeAt(uint64_t pos, const uint8_t* bytes, size_t count) {
-        while (count > 0) {
-            ssize_t n = pwrite(fd_, bytes, count, off_t(pos));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw Error(systemError(name_));
-            bytes += n;
-            count -= size_t(n);
-            pos += uint64_t(n);
-        }
+        if (!pwriteFull(fd_, bytes, count, pos)) throw Error(systemError(name_));
     }
     void flush() {
         writeAt(pos_, buffer_.data(), buffer_.size());

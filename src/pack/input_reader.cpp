@@ -2,9 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "pack/error.h"
 
@@ -15,38 +12,20 @@ InputReader::InputReader(const InputFile& file) : file_(file) {
         fd_ = file.kept.archiveFd;
         return;
     }
-    fd_ = open(file.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) throw Error(systemError(file.hostPath));
-    owned_ = true;
+    own_ = openFd(file.hostPath, O_RDONLY | O_NONBLOCK);
+    if (!own_.isOpen()) throw Error(systemError(file.hostPath));
+    fd_ = own_.get();
     struct stat st;
-    if (fstat(fd_, &st) != 0) {
-        std::string e = systemError(file.hostPath);
-        close(fd_);
-        throw Error(e);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd_);
-        throw Error(file.hostPath + ": is no longer a regular file");
-    }
-}
-
-InputReader::~InputReader() {
-    if (owned_) close(fd_);
+    if (fstat(fd_, &st) != 0) throw Error(systemError(file.hostPath));
+    if (!S_ISREG(st.st_mode)) throw Error(file.hostPath + ": is no longer a regular file");
 }
 
 size_t InputReader::read(uint8_t* to, size_t count) {
     if (count > inputSize(file_) - position_) count = size_t(inputSize(file_) - position_);
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n =
-            pread(fd_, to + done, count - done, off_t(file_.kept.offset + position_ + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw Error(systemError(file_.hostPath));
-        if (n == 0) break;
-        done += size_t(n);
-    }
-    position_ += done;
-    return done;
+    ssize_t done = preadFull(fd_, to, count, file_.kept.offset + position_);
+    if (done < 0) throw Error(systemError(file_.hostPath));
+    position_ += uint64_t(done);
+    return size_t(done);
 }
 
 bool InputReader::unchanged() const {

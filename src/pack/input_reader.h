@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pack/fd.h"
 #include "pack/input_files.h"
 
 namespace pack {
@@ -16,14 +17,10 @@ class InputReader {
     // Throws Error when the file cannot be opened, or is no longer a regular
     // file (which is never opened in a way that could block).
     explicit InputReader(const InputFile& file);
-    ~InputReader();
-    InputReader(const InputReader&) = delete;
-    InputReader& operator=(const InputReader&) = delete;
 
     // Reads `count` bytes, fewer only where the file ends sooner than it
     // did when it was listed; never past inputSize. Throws Error.
     size_t read(uint8_t* to, size_t count);
-    uint64_t position() const { return position_; }
     // After the last read: whether the file has the size and change time it
     // was listed with, and was read to that size. Any write to the file
     // since it was listed changes its change time. A kept entry's archive
@@ -32,8 +29,8 @@ class InputReader {
 
   private:
     const InputFile& file_;
-    int fd_ = -1;
-    bool owned_ = false; // not a kept entry's archive, which its owner closes
+    Fd own_;      // not a kept entry's archive, which its owner closes
+    int fd_ = -1; // the one read
     uint64_t position_ = 0;
 };
 

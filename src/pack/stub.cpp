@@ -1,7 +1,8 @@
 #include "pack/stub.h"
 
-#include "format/big_endian.h"
-#include "format/signature.h"
+#include <algorithm>
+
+#include "format/archive_layout.h"
 
 namespace pack {
 
@@ -74,10 +75,13 @@ std::string elfProblem(const Bytes& b) {
 }
 
 bool carriesArchive(const Bytes& b) {
-    if (b.size() < trailerSize + archiveHeaderSize) return false;
-    uint64_t header = format::read32(&b[b.size() - trailerSize], 0);
-    return header + archiveHeaderSize <= b.size() - trailerSize &&
-           format::hasArchiveMagic(&b[size_t(header)]);
+    auto read = [&](uint64_t offset, uint8_t* to, size_t count) {
+        std::copy_n(b.data() + offset, count, to);
+        return true;
+    };
+    uint32_t offset;
+    uint8_t header[archiveHeaderSize];
+    return format::findArchiveHeader(b.size(), read, offset, header) == format::ArchiveEnd::found;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,6 +59,23 @@ void restoreHandlers() {
         if (installed[i]) sigaction(endingSignals[i], &previous[i], nullptr);
 }
 
+// The umask, which /proc tells without changing it. Without /proc it is set
+// and set back, which no thread of korval's can see: none has started yet.
+mode_t currentUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return mode_t(mask);
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
 } // namespace
 
 TempFile::TempFile(const std::string& target) : target_(target) {
@@ -71,6 +89,7 @@ TempFile::TempFile(const std::string& target) : target_(target) {
         std::free(real);
     }
     replaces_ = stat(target_.c_str(), &old_) == 0 && S_ISREG(old_.st_mode);
+    if (!replaces_) newMode_ = 0777 & ~currentUmask();
     size_t slash = target_.rfind('/');
     std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
@@ -84,9 +103,9 @@ TempFile::TempFile(const std::string& target) : target_(target) {
     for (int sig : endingSignals) sigaddset(&ending, sig);
     pthread_sigmask(SIG_BLOCK, &ending, &before);
     installHandlers();
-    fd_ = mkstemp(path_.data());
+    fd_.reset(mkstemp(path_.data()));
     const int error = errno;
-    if (fd_ >= 0) {
+    if (fd_.isOpen()) {
         std::memcpy(pendingPath, path_.c_str(), path_.size() + 1);
         pending.store(true);
     } else {
@@ -94,11 +113,11 @@ TempFile::TempFile(const std::string& target) : target_(target) {
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     errno = error;
-    if (fd_ < 0) throw Error(systemError("cannot create a file beside " + target));
+    if (!fd_.isOpen()) throw Error(systemError("cannot create a file beside " + target));
 }
 
 TempFile::~TempFile() {
-    if (fd_ >= 0) close(fd_);
+    fd_.reset();
     if (!committed_) unlink(path_.c_str());
     pending.store(false);
     restoreHandlers();
@@ -107,31 +126,27 @@ TempFile::~TempFile() {
 void TempFile::takeOldMode() {
     mode_t mode;
     if (!replaces_) {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0777 & ~mask;
+        mode = newMode_;
     } else {
         // The owner only root may give; the group, one the user is in.
-        if (fchown(fd_, old_.st_uid, old_.st_gid) != 0) {
-            int groupOnly = fchown(fd_, uid_t(-1), old_.st_gid);
+        if (fchown(fd_.get(), old_.st_uid, old_.st_gid) != 0) {
+            int groupOnly = fchown(fd_.get(), uid_t(-1), old_.st_gid);
             (void)groupOnly; // what did not take shows below
         }
         struct stat now;
-        if (fstat(fd_, &now) != 0) throw Error(systemError(target_));
+        if (fstat(fd_.get(), &now) != 0) throw Error(systemError(target_));
         // A set-user or set-group bit only with the owner or group it was
         // set for.
         mode = old_.st_mode & 07777;
         if (now.st_uid != old_.st_uid) mode &= ~mode_t(S_ISUID);
         if (now.st_gid != old_.st_gid) mode &= ~mode_t(S_ISGID);
     }
-    if (fchmod(fd_, mode) != 0) throw Error(systemError(target_));
+    if (fchmod(fd_.get(), mode) != 0) throw Error(systemError(target_));
 }
 
 void TempFile::commit() {
     takeOldMode();
-    int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) throw Error(systemError(target_));
+    if (!fd_.close()) throw Error(systemError(target_));
     if (rename(path_.c_str(), target_.c_str()) != 0) throw Error(systemError(target_));
     pending.store(false);
     committed_ = true;

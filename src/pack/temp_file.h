@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "pack/fd.h"
+
 namespace pack {
 
 // Beside the archive, so that taking its name is one rename; removed unless
@@ -23,7 +25,7 @@ class TempFile {
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     // The hard links of the file replaced besides the target, which keep it.
     unsigned otherNames() const { return replaces_ ? unsigned(old_.st_nlink) - 1 : 0; }
     // Gives the file the replaced one's mode, owner and group (a new one
@@ -35,7 +37,8 @@ class TempFile {
     void takeOldMode();
 
     std::string target_, path_;
-    int fd_ = -1;
+    Fd fd_;
+    mode_t newMode_ = 0; // of a file that replaces none: as the umask lets it run
     bool committed_ = false;
     bool replaces_ = false; // a regular file stands at the target
     struct stat old_ = {};

@@ -1,4 +1,4 @@
-#include "cli/format.h"
+#include "cli/report_text.h"
 
 #include <cstdio>
 
