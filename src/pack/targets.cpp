@@ -64,6 +64,10 @@ bool headers(const Bytes& b, ExecutableFormat& format, uint16_t& machine, uint8_
     return true;
 }
 
+// Ours are at most 32 KiB, as their builds check; a larger program that
+// carries the banner, korval itself (whose x runs the extractor), is none.
+const size_t largestExtractor = 64 << 10;
+
 } // namespace
 
 std::span<const Target> targets() { return table; }
@@ -105,7 +109,7 @@ const Target* targetOfStub(const Bytes& stub) {
     ExecutableFormat format;
     uint16_t machine;
     uint8_t bits;
-    if (!headers(stub, format, machine, bits)) return nullptr;
+    if (stub.size() > largestExtractor || !headers(stub, format, machine, bits)) return nullptr;
     const char* banner = front::bannerText;
     if (std::search(stub.begin(), stub.end(), banner, banner + std::strlen(banner)) == stub.end())
         return nullptr;
@@ -115,9 +119,7 @@ const Target* targetOfStub(const Bytes& stub) {
 }
 
 const Target* targetOfArchive(const Archive& archive) {
-    // Ours are small; a larger program in front is none of them.
-    const uint32_t largest = 16 << 20;
-    if (archive.headerOffset() > largest) return nullptr;
+    if (archive.headerOffset() > largestExtractor) return nullptr;
     Bytes stub(archive.headerOffset());
     std::string why;
     if (!archive.read(0, stub.data(), stub.size(), why)) return nullptr;

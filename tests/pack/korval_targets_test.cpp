@@ -160,14 +160,19 @@ TEST(Korval, ListsTheTargetOfEachExtractorTheBuildMade) {
     RecordProperty("extractors", made);
 }
 
+// korval itself carries the extractor's banner, since korval x runs it.
 TEST(Korval, AnotherProgramInFrontIsCustom) {
     TempDir t;
     t.write("src/A.TXT", prose(50, 1));
     t.write("stub", elfStub("not ours"));
-    ASSERT_EQ(korval({"a", "-q", "--stub", t / "stub", t / "x.sfx", t / "src"}).exitCode, 0);
-    EXPECT_TRUE(has(korval({"l", "--json", t / "x.sfx"}).out, "\"target\":\"custom\""));
-    EXPECT_TRUE(
-        has(korval({"l", t / "x.sfx"}).out, "x.sfx: target custom (none of korval's extractors)"));
+    for (const std::string& stub : {t / "stub", std::string(KORVAL_PATH)}) {
+        ASSERT_EQ(korval({"a", "-q", "--stub", stub, t / "x.sfx", t / "src"}).exitCode, 0);
+        EXPECT_TRUE(has(korval({"l", "--json", t / "x.sfx"}).out, "\"target\":\"custom\"")) << stub;
+        EXPECT_TRUE(has(korval({"l", t / "x.sfx"}).out,
+                        "x.sfx: target custom (none of korval's extractors)"))
+            << stub;
+        fs::remove(t / "x.sfx");
+    }
 }
 
 // A stub given with --target must be a program for it.

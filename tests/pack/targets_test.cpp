@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         StubCase{"windows_arm64", with(forTarget("windows"), 0x84, 0xAA64, 2), nullptr},
         StubCase{"pe_header_past_the_end", with(forTarget("windows"), 0x3C, 0x7FFFFFF0, 4), "dos"},
         StubCase{"another_windows_program", forTarget("windows", "hello"), nullptr},
+        StubCase{"larger_than_any_of_ours",
+                 forTarget("linux-x86_64", banner + std::string(1 << 20, 0)), nullptr},
         StubCase{"text", text(banner), nullptr}),
     [](const testing::TestParamInfo<StubCase>& i) { return i.param.what; });
 
