@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <deque>
 #include <memory>
 #include <optional>
 
@@ -14,7 +13,7 @@
 #include "pack/fd.h"
 #include "pack/input_reader.h"
 #include "pack/processors.h"
-#include "pack/segment_pool.h"
+#include "pack/segment_flight.h"
 #include "pack/stream_join.h"
 #include "pack/temp_file.h"
 
@@ -93,17 +92,6 @@ class Output {
     uint64_t pos_ = 0; // where the buffer's first byte goes
 };
 
-// One read of an input, from the reading side to the writing side: a
-// segment to pack, or a piece to store, its bytes in job.buffer.
-struct Item {
-    SegmentJob job;
-    size_t file = 0;
-    size_t index = 0; // the segment's or piece's place in its file
-    bool packed = false;
-    bool last = false;     // the file's last
-    size_t pieceBytes = 0; // of a piece
-};
-
 // One writeArchive. The reading side reads the files in order, each once,
 // and hands the reads on, a bounded number ahead of the writing side, which
 // takes them back in order and writes the entries.
@@ -118,12 +106,12 @@ class ArchiveRun {
   private:
     // The reading side.
     bool readAhead();
-    void readSegment(Item& it);
-    void readPiece(Item& it);
+    void readSegment(Piece& it);
+    void readPiece(Piece& it);
     void stopReading(size_t file);
     // The writing side.
-    void take(Item& it);
-    void beginEntry(const Item& it);
+    void take(Piece& it);
+    void beginEntry(const Piece& it);
     void endPacked(size_t file);
     void storeInstead(size_t file);
     void endEntry(size_t file, int method, uint64_t unpacked);
@@ -141,13 +129,8 @@ class ArchiveRun {
     const int threads_;
     const size_t dirSize_;
 
-    std::vector<Item> items_;
-    std::vector<Item*> free_;
-    std::deque<Item*> flight_; // read, in order, not yet written
-    std::deque<StreamBits> streams_;
-    size_t streamsFrom_ = 0; // the file of streams_.front()
-    // Stopped before the items and streams that its threads work on go.
-    std::unique_ptr<SegmentPool> pool_;
+    // Each file is a stream of the flight, by its index.
+    std::optional<SegmentFlight> flight_;
 
     // The reading side's file.
     size_t readFile_ = 0;
@@ -164,9 +147,8 @@ class ArchiveRun {
     std::optional<Output> out_;
     uint64_t entry_ = 0, room_ = 0;
     std::optional<StreamJoin> join_;
-    uint64_t stored_ = 0;         // bytes of a stored file written
-    size_t abandoned_ = SIZE_MAX; // a file stored after packing, whose later reads are dropped
-    std::vector<uint8_t> copy_;   // for reading a file again
+    uint64_t stored_ = 0;       // bytes of a stored file written
+    std::vector<uint8_t> copy_; // for reading a file again
     std::vector<uint32_t> offsets_;
     uint64_t done_ = 0;
     PackSummary summary_ = {0, 0};
@@ -183,23 +165,18 @@ ArchiveRun::ArchiveRun(const std::string& archive, int fd, const Bytes& stub,
 PackSummary ArchiveRun::run() {
     checkArchiveFits(stub_.size(), files_, level_);
 
-    // Two reads per thread in flight keep the threads busy while the oldest
-    // is written: that bounds the memory, whatever the files' sizes.
-    items_.resize(size_t(std::max(2, 2 * threads_)));
-    for (Item& it : items_) free_.push_back(&it);
     if (fd_ < 0) temp_.emplace(archive_); // before any thread is started
     const int fd = fd_ >= 0 ? fd_ : temp_->fd();
-    if (level_ > 0) pool_ = std::make_unique<SegmentPool>(level_, threads_);
+    flight_.emplace(level_, threads_);
     out_.emplace(fd, archive_);
     out_->write(stub_);
     out_->seek(stub_.size() + dirSize_);
     for (;;) {
         while (readAhead()) {}
-        if (flight_.empty()) break;
-        Item* it = flight_.front();
-        flight_.pop_front();
+        Piece* it = flight_->take();
+        if (it == nullptr) break;
         take(*it);
-        free_.push_back(it);
+        flight_->release(*it);
     }
 
     Bytes trailer;
@@ -224,9 +201,11 @@ PackSummary ArchiveRun::run() {
 }
 
 bool ArchiveRun::readAhead() {
-    if (free_.empty()) return false;
+    if (!reader_ && readFile_ == files_.size()) return false;
+    Piece* piece = flight_->free();
+    if (piece == nullptr) return false;
+    Piece& it = *piece;
     if (!reader_) {
-        if (readFile_ == files_.size()) return false;
         const InputFile& f = files_[readFile_];
         reader_ = std::make_unique<InputReader>(f);
         readPacked_ = packs(level_, f);
@@ -235,19 +214,15 @@ bool ArchiveRun::readAhead() {
         readPos_ = readEnd_ = 0;
         readIndex_ = 0;
         carry_.clear();
-        streams_.emplace_back();
     }
-    Item& it = *free_.back();
-    free_.pop_back();
-    it.file = readFile_;
+    it.stream = readFile_;
     it.index = readIndex_++;
     it.packed = readPacked_;
     if (it.packed)
         readSegment(it);
     else
         readPiece(it);
-    flight_.push_back(&it);
-    if (it.packed) pool_->submit(it.job, streams_.back(), it.index);
+    flight_->send(it);
     if (it.last) {
         if (!reader_->unchanged()) changed(files_[readFile_], readWarned_);
         stopReading(readFile_);
@@ -255,7 +230,7 @@ bool ArchiveRun::readAhead() {
     return true;
 }
 
-void ArchiveRun::readSegment(Item& it) {
+void ArchiveRun::readSegment(Piece& it) {
     const uint64_t start = readPos_;
     uint64_t end = std::min(readSize_, start + segmentBytes);
     WindowRange w = segmentWindow(start, end, readSize_);
@@ -284,7 +259,7 @@ void ArchiveRun::readSegment(Item& it) {
     readPos_ = end;
 }
 
-void ArchiveRun::readPiece(Item& it) {
+void ArchiveRun::readPiece(Piece& it) {
     const size_t want = size_t(std::min<uint64_t>(segmentBytes, readSize_ - readPos_));
     it.job.buffer.resize(want);
     const size_t got = reader_->read(it.job.buffer.data(), want);
@@ -292,7 +267,7 @@ void ArchiveRun::readPiece(Item& it) {
         changed(files_[readFile_], readWarned_);
         readSize_ = readPos_ + got;
     }
-    it.pieceBytes = got;
+    it.storedBytes = got;
     readPos_ += got;
     it.last = readPos_ == readSize_;
 }
@@ -313,34 +288,24 @@ void ArchiveRun::changed(const InputFile& f, bool& warned) const {
     warned = true;
 }
 
-void ArchiveRun::take(Item& it) {
-    for (; streamsFrom_ < it.file; streamsFrom_++) streams_.pop_front();
-    if (it.file == abandoned_) {
-        if (it.packed) pool_->abandon(it.job);
-        return;
-    }
+void ArchiveRun::take(Piece& it) {
     if (it.index == 0) beginEntry(it);
     if (!it.packed) {
-        out_->write(it.job.buffer.data(), it.pieceBytes);
-        stored_ += it.pieceBytes;
+        out_->write(it.job.buffer.data(), it.storedBytes);
+        stored_ += it.storedBytes;
         progress(stored_);
-        const InputFile& f = files_[it.file];
+        const InputFile& f = files_[it.stream];
         if (it.last)
-            endEntry(it.file, f.kept.size != 0 ? f.kept.method : format::methodStored, stored_);
+            endEntry(it.stream, f.kept.size != 0 ? f.kept.method : format::methodStored, stored_);
         return;
     }
-    pool_->finish(it.job);
-    const SegmentInput& in = it.job.input;
-    if (!join_->add(it.job.coded, it.job.chunks(), in.window.at(in.start), in.end - in.start)) {
-        if (!it.last) abandoned_ = it.file;
-        return storeInstead(it.file);
-    }
+    if (!flight_->join(it, *join_)) return storeInstead(it.stream);
     progress(join_->inputBytes());
-    if (it.last) endPacked(it.file);
+    if (it.last) endPacked(it.stream);
 }
 
-void ArchiveRun::beginEntry(const Item& it) {
-    const InputFile& f = files_[it.file];
+void ArchiveRun::beginEntry(const Piece& it) {
+    const InputFile& f = files_[it.stream];
     entry_ = out_->position();
     room_ = roomFrom(entry_);
     stored_ = 0;

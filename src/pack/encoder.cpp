@@ -1,10 +1,9 @@
 #include "pack/encoder.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "pack/processors.h"
-#include "pack/segment_pool.h"
+#include "pack/segment_flight.h"
 
 namespace pack {
 
@@ -16,30 +15,26 @@ EncodedStream encodeMethod2(const uint8_t* data, size_t size, const EncodeOption
     int threads = options.threads > 0 ? options.threads : processorsAvailable();
     threads = int(std::min<size_t>(size_t(threads), segments));
 
-    // Two segments per thread in flight keep every thread busy while the
-    // oldest is joined.
-    std::vector<SegmentJob> jobs(size_t(2 * threads));
-    StreamBits bits;
-    SegmentPool pool(options.level, threads); // stopped before the jobs and their stream go
     StreamJoin join(options.sizeLimit, sink);
-    size_t submitted = 0;
-    for (size_t s = 0; s < segments; s++) {
-        for (; submitted < segments && submitted < s + jobs.size(); submitted++) {
-            SegmentJob& job = jobs[submitted % jobs.size()];
-            size_t start = submitted * segment, end = std::min(size, start + segment);
-            WindowRange w = segmentWindow(start, end, size);
-            job.input = {{data + w.start, size_t(w.start), size_t(w.end)}, start, end, chunk};
-            pool.submit(job, bits, submitted);
+    // Level 0 stores, which a stream cannot: the parsers take it for 1.
+    SegmentFlight flight(std::clamp(options.level, minLevel, maxLevel), threads);
+    size_t sent = 0;
+    for (;;) {
+        for (Piece* p; sent < segments && (p = flight.free()) != nullptr; sent++) {
+            const size_t start = sent * segment, end = std::min(size, start + segment);
+            const WindowRange w = segmentWindow(start, end, size);
+            p->job.input = {{data + w.start, size_t(w.start), size_t(w.end)}, start, end, chunk};
+            p->index = sent;
+            p->packed = true;
+            flight.send(*p);
         }
-        SegmentJob& job = jobs[s % jobs.size()];
-        pool.finish(job);
-        const SegmentInput& in = job.input;
-        if (!join.add(job.coded, job.chunks(), in.window.at(in.start), in.end - in.start)) {
-            for (size_t later = s + 1; later < submitted; later++)
-                pool.abandon(jobs[later % jobs.size()]);
-            return join.finish();
-        }
-        if (options.progress) options.progress(in.end);
+        Piece* p = flight.take();
+        if (p == nullptr) break;
+        const bool joined = flight.join(*p, join);
+        const size_t done = p->job.input.end;
+        flight.release(*p);
+        if (!joined) break;
+        if (options.progress) options.progress(done);
     }
     return join.finish();
 }
