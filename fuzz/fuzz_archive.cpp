@@ -75,9 +75,11 @@ bool disjointInsideData(const pack::Archive& a) {
 }
 
 // What korval t finds wrong that the extractor would not get past either.
-bool extractorWouldFail(const std::string& problem) {
-    for (const char* p : {"no packed header", "the packed data is damaged", "CRC is wrong"})
-        if (problem.find(p) != std::string::npos) return true;
+bool extractorWouldFail(const pack::Problem& problem) {
+    using Code = pack::ProblemCode;
+    for (Code c :
+         {Code::noPackedHeader, Code::streamDamaged, Code::packedCrcWrong, Code::unpackedCrcWrong})
+        if (problem.is(c)) return true;
     return false;
 }
 
@@ -99,10 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Bytes stub(data, data + archive->headerOffset());
     if (const pack::Target* t = pack::targetOfStub(stub)) FUZZ_CHECK(pack::isProgramFor(*t, stub));
     const std::vector<pack::ArchivedFile>& files = archive->files();
-    FUZZ_CHECK(pack::layoutProblem(*archive).empty() == disjointInsideData(*archive));
+    FUZZ_CHECK(!pack::layoutProblem(*archive) == disjointInsideData(*archive));
 
     static unpack::UnpackBuffers buffers;
-    std::vector<std::string> problems;
+    std::vector<pack::Problem> problems;
     std::vector<Bytes> contents;
     for (const pack::ArchivedFile& f : files) {
         cli::grouped(f.unpackedSize); // as korval l shows it
@@ -111,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         problems.push_back(pack::fileProblem(*archive, f, buffers, [&](const uint8_t* b, size_t n) {
             bytes.insert(bytes.end(), b, b + n);
         }));
+        pack::describe(problems.back()); // as korval t words it
         contents.push_back(bytes);
     }
 
@@ -130,10 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(exitCode == extracted % 256);
     for (size_t i = 0; i < files.size(); i++) {
         const Report& r = lines[i];
-        if (problems[i].empty()) FUZZ_CHECK(r.word.empty() || r.word == "Open");
+        if (!problems[i]) FUZZ_CHECK(r.word.empty() || r.word == "Open");
         if (!r.word.empty()) continue;
         FUZZ_CHECK(!extractorWouldFail(problems[i]));
-        if (problems[i].empty() && written[r.path] == 1)
+        if (!problems[i] && written[r.path] == 1)
             FUZZ_CHECK(script::dos().files[r.path] == contents[i]);
     }
     return 0;

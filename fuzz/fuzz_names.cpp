@@ -66,12 +66,12 @@ void checkPrintable(const std::string& name) {
 // file name and as a directory level.
 void checkComponent(const std::string& component, bool dos) {
     checkPrintable(component);
-    std::string problem = pack::componentProblem(component, dos);
-    if (dos && problem.empty()) FUZZ_CHECK(pack::componentProblem(component, false).empty());
-    if (pack::dosProgramNameProblem(component).empty())
-        FUZZ_CHECK(pack::componentProblem(component, true).empty() &&
+    const pack::Problem problem = pack::componentProblem(component, dos);
+    if (dos && !problem) FUZZ_CHECK(!pack::componentProblem(component, false));
+    if (!pack::dosProgramNameProblem(component))
+        FUZZ_CHECK(!pack::componentProblem(component, true) &&
                    pack::upcased(component).ends_with(".EXE"));
-    if (!problem.empty() || component.size() + 2 > pack::maxStoredPath) return;
+    if (problem || component.size() + 2 > pack::maxStoredPath) return;
     const std::string stored = pack::upcased(component);
     Extracted asFile = extractorPath("", stored);
     FUZZ_CHECK(asFile.usable && asFile.path == "\\" + stored);
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool storable = true;
         for (const std::string& p : parts) {
             checkComponent(p, dos);
-            storable = storable && pack::componentProblem(p, dos).empty();
+            storable = storable && !pack::componentProblem(p, dos);
         }
         if (!storable) continue;
         pack::InputFile f = {path, "", pack::upcased(parts.back()), 0};

@@ -104,10 +104,10 @@ bool run(const cli::Command& command, const cli::Args& args) {
     try {
         command.run(cli::parseWords(command, args));
         return true;
-    } catch (const pack::Error&) {
-        return false;
     } catch (const cli::UsageError&) {
         FUZZ_CHECK(!"the fuzzer's words are refused");
+        return false;
+    } catch (const pack::Error&) {
         return false;
     }
 }
@@ -160,7 +160,7 @@ void checkUpdate(uint8_t choice, const std::vector<Member>& before, const Bytes&
     // Every member of another path kept as it was, in its place; the one of
     // the path given holds the file's bytes as the extractor writes them.
     pack::Archive now((dir / archiveName).string());
-    FUZZ_CHECK(pack::layoutProblem(now).empty());
+    FUZZ_CHECK(!pack::layoutProblem(now));
     std::vector<Member> kept, others, after = members(now);
     for (const Member& m : before)
         if (m.dirName + m.name != stored) kept.push_back(m);
@@ -173,9 +173,9 @@ void checkUpdate(uint8_t choice, const std::vector<Member>& before, const Bytes&
             continue;
         }
         Bytes got;
-        FUZZ_CHECK(pack::fileProblem(now, f, *buffers, [&](const uint8_t* b, size_t n) {
-                       got.insert(got.end(), b, b + n);
-                   }).empty());
+        FUZZ_CHECK(!pack::fileProblem(now, f, *buffers, [&](const uint8_t* b, size_t n) {
+            got.insert(got.end(), b, b + n);
+        }));
         FUZZ_CHECK(got == content);
         added++;
     }
@@ -214,7 +214,7 @@ void checkDelete(uint8_t choice, const std::vector<Member>& before, const Bytes&
     // Every file only when the SPEC plainly says so.
     FUZZ_CHECK(!kept.empty() || recurse);
     pack::Archive now(archive);
-    FUZZ_CHECK(pack::layoutProblem(now).empty());
+    FUZZ_CHECK(!pack::layoutProblem(now));
     FUZZ_CHECK(members(now) == kept);
 }
 
@@ -228,7 +228,7 @@ void checkRestub(const std::vector<Member>& before, const Bytes& old) {
         return;
     }
     pack::Archive now((dir / outName).string());
-    FUZZ_CHECK(pack::layoutProblem(now).empty());
+    FUZZ_CHECK(!pack::layoutProblem(now));
     FUZZ_CHECK(members(now) == before);
     std::error_code e;
     fs::remove(dir / outName, e);

@@ -119,7 +119,7 @@ EMSCRIPTEN_KEEPALIVE const char* korvalOpen(const char* path) {
     std::fill(directoryBytes.begin() + archive->dirSize(), directoryBytes.end(), 0);
 
     json.open('{').key("dirCrcRight").raw(archive->dirCrcRight() ? "true" : "false");
-    json.key("damaged").str(pack::layoutProblem(*archive));
+    json.key("damaged").str(describe(pack::layoutProblem(*archive)));
     json.key("size").num(double(archive->size())).key("target");
     const pack::Target* target = pack::targetOfArchive(*archive);
     json.str(target ? target->name : pack::customTarget);
@@ -177,7 +177,7 @@ EMSCRIPTEN_KEEPALIVE const char* korvalTestRange(int first, int end) {
     json.open('{').key("failed").open('[');
     try {
         for (size_t i = size_t(first); i < size_t(end) && i < files.size(); i++) {
-            std::string problem = pack::fileProblem(*archive, files[i], *buffers);
+            std::string problem = describe(pack::fileProblem(*archive, files[i], *buffers));
             if (!problem.empty()) json.open('[').num(double(i)).item().str(problem).close(']');
             bytes += files[i].unpackedSize;
         }
@@ -196,11 +196,11 @@ EMSCRIPTEN_KEEPALIVE const char* korvalExtract(int index) {
     std::string out;
     std::string problem = outputProblem(f.dirNameAt, f.nameAt, out);
     if (problem.empty())
-        problem = pack::fileProblem(*archive, f, *buffers, [](const uint8_t* b, size_t n) {
+        problem = describe(pack::fileProblem(*archive, f, *buffers, [](const uint8_t* b, size_t n) {
             // A stored file comes whole; the worker takes it in pieces.
             for (size_t at = 0; at < n; at += 1 << 20)
                 postPiece(b + at, std::min<size_t>(n - at, 1 << 20));
-        });
+        }));
     return json.open('{').key("problem").str(problem).close('}').done();
 }
 
@@ -232,7 +232,11 @@ EMSCRIPTEN_KEEPALIVE const char* korvalScan(int dos, const char* stub, int level
 
 // Why `name` cannot be a DOS self-extracting file's name, or "".
 EMSCRIPTEN_KEEPALIVE const char* korvalDosNameProblem(const char* name) {
-    return json.open('{').key("problem").str(pack::dosProgramNameProblem(name)).close('}').done();
+    return json.open('{')
+        .key("problem")
+        .str(describe(pack::dosProgramNameProblem(name)))
+        .close('}')
+        .done();
 }
 
 // Makes the self-extracting file `out` from the inputs behind the stub at

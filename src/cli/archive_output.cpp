@@ -56,9 +56,9 @@ std::string refuseToReplace(const std::string& path, bool force) {
 
 void refuseDosProgramName(const std::string& path) {
     if (path == "-") return; // the user names the file
-    std::string p = pack::dosProgramNameProblem(baseName(path));
-    if (!p.empty())
-        throw pack::Error(path + ": not written: the name \"" + baseName(path) + "\" " + p);
+    if (const pack::Problem p = pack::dosProgramNameProblem(baseName(path)))
+        throw pack::Error(path + ": not written: the name \"" + baseName(path) + "\" " +
+                          describe(p));
 }
 
 pack::PackSummary writeArchiveAt(const std::string& path, const pack::Bytes& stub,

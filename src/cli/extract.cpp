@@ -54,7 +54,7 @@ std::string failure(const ArchiveSource& source, const front::RunState& run, uin
         auto buffers = std::make_unique<unpack::UnpackBuffers>();
         for (const pack::ArchivedFile& f : archive->files())
             if (f.dataOffset == at && f.dirName == dir && f.name == name)
-                return pack::fileProblem(*archive, f, *buffers);
+                return describe(pack::fileProblem(*archive, f, *buffers));
     } catch (const pack::Error& e) {
         return e.what();
     }
@@ -122,7 +122,7 @@ int writeFiles(const ArchiveSource& source, const std::vector<std::string>& spec
     for (size_t i = 0; i < archive.files().size(); i++) {
         if (!selection.chosen.at(i)) continue;
         const pack::ArchivedFile& f = archive.files()[i];
-        std::string why = pack::fileProblem(archive, f, *buffers, writeOut);
+        std::string why = describe(pack::fileProblem(archive, f, *buffers, writeOut));
         if (why.empty()) continue;
         std::fprintf(stderr, "korval: %s: %s: %s\n", source.name().c_str(),
                      pack::printableName(f.path).c_str(), why.c_str());

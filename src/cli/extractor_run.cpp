@@ -28,7 +28,7 @@ std::string unread; // why the reader took no archive, should the extractor find
 void refuseDamagedLayout(const ArchiveSource& source, const std::string& outcome) {
     std::string problem;
     try {
-        problem = pack::layoutProblem(pack::Archive(source.path(), source.name()));
+        problem = describe(pack::layoutProblem(pack::Archive(source.path(), source.name())));
     } catch (const pack::Error& e) {
         unread = e.what();
         return;

@@ -117,8 +117,8 @@ std::vector<pack::InputFile> chooseFiles(const InputChoice& choice, bool dos,
 
 void refuseOversizedDirectory(const std::vector<pack::InputFile>& files,
                               const std::string& archive) {
-    const std::string problem = pack::directoryProblem(files);
-    if (!problem.empty()) throw pack::Error(notWritten(archive) + problem);
+    if (const pack::Problem p = pack::directoryProblem(files))
+        throw pack::Error(notWritten(archive) + describe(p));
 }
 
 void reportUnstorable(const std::vector<std::string>& problems, bool skip,

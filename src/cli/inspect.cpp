@@ -116,7 +116,7 @@ int list(const std::vector<Word>& words) {
         listJson(archive, with);
     else
         listText(archive, with);
-    std::string layout = pack::layoutProblem(archive);
+    std::string layout = describe(pack::layoutProblem(archive));
     if (layout.empty()) return 0;
     std::fflush(stdout);
     std::fprintf(stderr, "korval: %s: damaged: %s; korval t and x refuse it\n",
@@ -135,13 +135,13 @@ int test(const std::vector<Word>& words) {
         std::fprintf(stderr, "korval: %s: the directory's CRC is wrong\n", name);
         failed++;
     }
-    std::string layout = pack::layoutProblem(archive);
+    std::string layout = describe(pack::layoutProblem(archive));
     if (!layout.empty()) {
         std::fprintf(stderr, "korval: %s: damaged: %s\n", name, layout.c_str());
         failed++;
     }
     for (const pack::ArchivedFile& f : archive.files()) {
-        std::string why = pack::fileProblem(archive, f, *buffers);
+        std::string why = describe(pack::fileProblem(archive, f, *buffers));
         if (why.empty()) why = extractionProblem(f.dirName, f.name);
         std::string path = pack::printableName(f.path);
         if (verbose)

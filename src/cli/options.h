@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pack/error.h"
+
 namespace cli {
 
 using Args = std::vector<std::string>;
@@ -25,7 +27,7 @@ struct Command {
     const char* summary;  // one line, for korval's own list of commands
     const char* text;     // what the command does, in a few lines
     std::vector<Option> options;
-    // Returns the exit code; failures throw pack::Error or UsageError.
+    // Returns the exit code; failures throw pack::Error, UsageError among them.
     int (*run)(const std::vector<Word>& words);
 };
 
@@ -48,8 +50,12 @@ bool helpAsked(const Args& args);
 
 void printHelp(const Command& command, std::FILE* to);
 
-// Usage errors: printed with a hint to --help, exit code 2.
-struct UsageError {
+// Usage errors: printed with a hint to --help, exit code 2. Caught before
+// the other errors of korval, of which it is one.
+struct UsageError : pack::Error {
+    UsageError(const std::string& command, const std::string& message)
+        : pack::Error(command.empty() ? message : command + ": " + message), command(command),
+          message(message) {}
     std::string command;
     std::string message;
 };

@@ -26,10 +26,9 @@ std::vector<pack::StoredNameProblem> dosNameProblems(const std::vector<pack::Inp
         for (size_t from = 0; from <= path.size();) {
             size_t end = std::min(path.find('\\', from), path.size());
             level = path.substr(from, end - from);
-            std::string p = pack::componentProblem(level, true);
-            if (!p.empty()) {
+            if (const pack::Problem p = pack::componentProblem(level, true)) {
                 problems.push_back({i, pack::printableName(path) + ": the name \"" +
-                                           pack::printableName(level) + "\" " + p});
+                                           pack::printableName(level) + "\" " + describe(p)});
                 break;
             }
             from = end + 1;

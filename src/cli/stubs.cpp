@@ -73,8 +73,8 @@ pack::Bytes readStub(const std::string& path) {
     pack::Bytes bytes(size_t(file.size));
     if (reader.read(bytes.data(), bytes.size()) != bytes.size() || !reader.unchanged())
         throw pack::Error(what + ": changed while it was read");
-    std::string problem = bytes.empty() ? "it is empty" : pack::stubProblem(bytes);
-    if (!problem.empty()) throw pack::Error(what + " cannot run an archive: " + problem);
+    if (const pack::Problem p = pack::stubProblem(bytes))
+        throw pack::Error(what + " cannot run an archive: " + describe(p));
     return bytes;
 }
 

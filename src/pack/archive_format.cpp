@@ -31,19 +31,15 @@ DirectoryFit directoryFit(const std::vector<InputFile>& files) {
     return d;
 }
 
-std::string directoryProblem(const std::vector<InputFile>& files) {
+Problem directoryProblem(const std::vector<InputFile>& files) {
     const DirectoryFit d = directoryFit(files);
-    if (d.size <= maxDirSize) return "";
-    return "the directory of these " + grouped(files.size()) + " files would take " +
-           grouped(d.size) + " bytes, more than the " + grouped(maxDirSize) +
-           " an archive can hold; the first " + grouped(d.files) +
-           " of them fit (pack fewer files, or shorter names)";
+    if (d.size <= maxDirSize) return {};
+    return {ProblemCode::directoryTooLarge, files.size(), d.size, d.files};
 }
 
 Bytes archiveDirectory(const std::vector<InputFile>& files,
                        const std::vector<uint32_t>& dataOffsets) {
-    const std::string problem = directoryProblem(files);
-    if (!problem.empty()) throw Error(problem);
+    if (const Problem p = directoryProblem(files)) throw Error(describe(p));
     Bytes b(archiveHeaderSize, 0);
     format::writeArchiveMagic(b.data());
     size_t i = 0;

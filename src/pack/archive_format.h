@@ -8,6 +8,7 @@
 #include "format/archive_layout.h"
 #include "format/packed_header.h"
 #include "pack/input_files.h"
+#include "pack/problem.h"
 
 namespace pack {
 
@@ -27,7 +28,7 @@ void put32(Bytes& b, uint32_t v);
 // scanInputs leaves them): the root entry first, then one entry per stored
 // directory. `dataOffsets` gives each file's packed header, counted from the
 // start of the program file; it may be empty, for zeros, to learn the size.
-// Throws directoryProblem's text when the directory does not fit dirSize's
+// Throws directoryProblem's words when the directory does not fit dirSize's
 // 16 bits.
 Bytes archiveDirectory(const std::vector<InputFile>& files,
                        const std::vector<uint32_t>& dataOffsets);
@@ -39,8 +40,8 @@ struct DirectoryFit {
     size_t files;
 };
 DirectoryFit directoryFit(const std::vector<InputFile>& files);
-// Why the directory for `files` cannot be written, or "": those figures.
-std::string directoryProblem(const std::vector<InputFile>& files);
+// Why the directory for `files` cannot be written, or none: those figures.
+Problem directoryProblem(const std::vector<InputFile>& files);
 
 // The data of an entry of `entrySize` bytes, its header left out.
 inline uint64_t entryDataSize(int method, uint64_t entrySize) {

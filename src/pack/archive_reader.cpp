@@ -151,14 +151,13 @@ bool writeStream(void* context, const uint8_t* from, uint16_t count) {
 
 } // namespace
 
-std::string fileProblem(const Archive& archive, const ArchivedFile& f,
-                        unpack::UnpackBuffers& buffers, const FileSink& sink) {
+Problem fileProblem(const Archive& archive, const ArchivedFile& f, unpack::UnpackBuffers& buffers,
+                    const FileSink& sink) {
     if (!f.headerRead || (f.method != format::methodStored && f.method != format::methodPacked))
-        return "no packed header at offset " + std::to_string(f.dataOffset);
-    if (f.dataOffset + f.entrySize > archive.size())
-        return "its data reaches past the end of the archive";
+        return {ProblemCode::noPackedHeader, f.dataOffset};
+    if (f.dataOffset + f.entrySize > archive.size()) return ProblemCode::dataBeyondArchive;
     if (f.method == format::methodStored) {
-        if (!sink) return "";
+        if (!sink) return {};
         // Handed on in the extractor's pieces.
         uint64_t at = f.dataOffset + storedHeaderSize;
         std::string why;
@@ -169,24 +168,22 @@ std::string fileProblem(const Archive& archive, const ArchivedFile& f,
             at += n;
             left -= n;
         }
-        return "";
+        return {};
     }
     StreamSource source = {&archive, f.dataOffset + method2HeaderSize, &sink, ""};
     unpack::StreamIo io = {&source, readStream, writeStream};
     unpack::StreamResult d = unpack::unpackStream(io, f.packedSize, buffers);
     if (d.end == unpack::stopRead) throw Error(source.why);
-    if (d.end != unpack::goOn) return "the packed data is damaged";
+    if (d.end != unpack::goOn) return ProblemCode::streamDamaged;
     if (d.largestChunkInput > format::refillMark || d.largestChunkOutput > format::maxChunkOutput)
-        return "a chunk is larger than the extractor's buffers allow";
+        return ProblemCode::chunkTooLarge;
     // The packed CRC is the one the extractor compares first.
-    if (d.packedCrc != f.packedCrc) return "the packed CRC is wrong";
-    if (d.unpackedCrc != f.unpackedCrc) return "the unpacked CRC is wrong";
-    if (d.unread != 0)
-        return "the stream ends " + std::to_string(d.unread) + " bytes before its packed size";
+    if (d.packedCrc != f.packedCrc) return ProblemCode::packedCrcWrong;
+    if (d.unpackedCrc != f.unpackedCrc) return ProblemCode::unpackedCrcWrong;
+    if (d.unread != 0) return {ProblemCode::streamEndsEarly, d.unread};
     if (d.produced != f.unpackedSize)
-        return "it decodes to " + std::to_string(d.produced) + " bytes, not " +
-               std::to_string(f.unpackedSize);
-    return "";
+        return {ProblemCode::decodedSizeWrong, d.produced, f.unpackedSize};
+    return {};
 }
 
 std::vector<long> overlappingFiles(const Archive& archive) {
@@ -212,13 +209,19 @@ std::vector<long> overlappingFiles(const Archive& archive) {
     return with;
 }
 
-std::string layoutProblem(const Archive& archive) {
+Problem layoutProblem(const Archive& archive) {
     const uint64_t dataStart = uint64_t(archive.headerOffset()) + archive.dirSize();
     const uint64_t dataEnd = archive.size() - trailerSize;
     const std::vector<ArchivedFile>& files = archive.files();
+    auto between = [](ProblemCode code, const std::string& name, const std::string& other) {
+        Problem p(code);
+        p.name[0] = name;
+        p.name[1] = other;
+        return p;
+    };
     for (const ArchivedFile& f : files)
         if (f.headerRead && (f.dataOffset < dataStart || f.dataOffset + f.entrySize > dataEnd))
-            return printableName(f.path) + " lies outside the archive's data";
+            return between(ProblemCode::entryOutsideData, f.path, "");
     // The first pair, in the order of entries.
     std::vector<long> with = overlappingFiles(archive);
     size_t first = files.size();
@@ -226,9 +229,8 @@ std::string layoutProblem(const Archive& archive) {
         if (with[i] >= 0 &&
             (first == files.size() || files[i].dataOffset < files[first].dataOffset))
             first = i;
-    if (first == files.size()) return "";
-    return "members overlap: " + printableName(files[first].path) + " and " +
-           printableName(files[size_t(with[first])].path);
+    if (first == files.size()) return {};
+    return between(ProblemCode::entriesOverlap, files[first].path, files[size_t(with[first])].path);
 }
 
 } // namespace pack

@@ -11,6 +11,7 @@
 #include "format/packed_header.h"
 #include "pack/archive_format.h"
 #include "pack/fd.h"
+#include "pack/problem.h"
 #include "unpack/unpack_memory.h"
 
 namespace pack {
@@ -76,20 +77,20 @@ class Archive {
     mutable uint64_t aheadAt_ = 0, lastEnd_ = 0;
 };
 
-// Why the file fails its test, or "" when it passes: its packed header, and
+// Why the file fails its test, or none when it passes: its packed header, and
 // for method 2 the decoded stream against both CRCs, the sizes and the
 // chunk limits. `sink`, when given, receives the file's bytes in order; they
-// are good only when the answer is "". Throws Error when the archive can no
+// are good only when there is no problem. Throws Error when the archive can no
 // longer be read.
 using FileSink = std::function<void(const uint8_t*, size_t)>;
-std::string fileProblem(const Archive& archive, const ArchivedFile& f,
-                        unpack::UnpackBuffers& buffers, const FileSink& sink = nullptr);
+Problem fileProblem(const Archive& archive, const ArchivedFile& f, unpack::UnpackBuffers& buffers,
+                    const FileSink& sink = nullptr);
 
-// Why the files' entries cannot all be as they were written, or "": entries
+// Why the files' entries cannot all be as they were written, or none: entries
 // that share bytes ("members overlap"), or one that lies outside the
 // archive's data, between the directory and the trailer. Files are named as
 // printableName shows them.
-std::string layoutProblem(const Archive& archive);
+Problem layoutProblem(const Archive& archive);
 
 // For each file, another whose entry shares bytes with its own, or -1:
 // records that the extractor would each write from the same data.

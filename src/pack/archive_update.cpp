@@ -8,8 +8,8 @@ namespace pack {
 
 std::vector<InputFile> keptFiles(const Archive& archive, const std::vector<bool>& dropped) {
     const std::string damaged = archive.name() + ": damaged: ";
-    std::string layout = layoutProblem(archive);
-    if (!layout.empty()) throw Error(damaged + layout + "; nothing written");
+    if (const Problem p = layoutProblem(archive))
+        throw Error(damaged + describe(p) + "; nothing written");
     std::vector<InputFile> files;
     for (size_t i = 0; i < archive.files().size(); i++) {
         const ArchivedFile& f = archive.files()[i];

@@ -95,9 +95,9 @@ struct Scanner {
     }
 
     bool nameFits(const std::string& path, const std::string& name) {
-        std::string p = componentProblem(name, options.dos);
-        if (!p.empty()) out.unstorable.push_back(path + ": the name \"" + name + "\" " + p);
-        return p.empty();
+        const Problem p = componentProblem(name, options.dos);
+        if (p) out.unstorable.push_back(path + ": the name \"" + name + "\" " + describe(p));
+        return !p;
     }
 
     void directory(const std::string& path, const struct stat& st,

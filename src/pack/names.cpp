@@ -29,17 +29,15 @@ std::string printableName(const std::string& name) {
 
 namespace {
 
-std::string byteProblem(uint8_t b) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", b);
+Problem byteProblem(uint8_t b) {
     // The extractor ends a name at the first byte not above 0x20.
-    if (format::endsName(b))
-        return std::string("holds the byte ") + hex + ", which ends a name on extraction";
-    if (b >= 0x7F) return std::string("holds the byte ") + hex + ", outside printable ASCII";
-    if (b == '|') return "holds '|', which upper-cases to a backslash";
-    if (b == '\\') return "holds a backslash, the path separator on extraction";
-    if (b == ':') return "holds ':', which names a drive on extraction";
-    return "";
+    if (format::endsName(b)) return {ProblemCode::byteEndsName, b};
+    if (b >= 0x7F) return {ProblemCode::byteNotAscii, b};
+    if (b == '|') return ProblemCode::barByte;
+    if (b == '\\') return ProblemCode::backslash;
+    if (b == ':') return ProblemCode::colon;
+    if (b == '/') return ProblemCode::slash;
+    return {};
 }
 
 // After upper-casing, the characters a DOS name may hold besides letters and
@@ -51,38 +49,37 @@ bool dosCharacter(uint8_t c) {
     return false;
 }
 
-std::string dosProblem(const std::string& name) {
+Problem dosProblem(const std::string& name) {
     size_t dot = name.find('.');
     std::string base = name.substr(0, dot);
     std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
     if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos ||
         (dot != std::string::npos && ext.empty()))
-        return "is not a DOS 8.3 name";
+        return ProblemCode::notDos83;
     for (char c : name)
         if (c != '.' && !dosCharacter(uint8_t(c)))
-            return std::string("holds '") + c + "', which DOS names do not allow";
-    if (format::isDeviceName(name.data(), name.size()))
-        return "is the name of a device on DOS and Windows";
-    return "";
+            return {ProblemCode::notDosCharacter, uint8_t(c)};
+    if (format::isDeviceName(name.data(), name.size())) return ProblemCode::deviceName;
+    return {};
 }
 
 } // namespace
 
-std::string componentProblem(const std::string& component, bool dos) {
-    if (component.empty()) return "is empty";
-    if (component == "." || component == "..") return "is \"" + component + "\"";
-    for (char c : component) {
-        std::string p = byteProblem(uint8_t(c));
-        if (!p.empty()) return p;
-        if (c == '/') return "holds '/'";
+Problem componentProblem(const std::string& component, bool dos) {
+    if (component.empty()) return ProblemCode::emptyName;
+    if (component == "." || component == "..") {
+        Problem p(ProblemCode::dotName);
+        p.name[0] = component;
+        return p;
     }
-    return dos ? dosProblem(upcased(component)) : "";
+    for (char c : component)
+        if (Problem p = byteProblem(uint8_t(c))) return p;
+    return dos ? dosProblem(upcased(component)) : Problem();
 }
 
-std::string dosProgramNameProblem(const std::string& name) {
+Problem dosProgramNameProblem(const std::string& name) {
     std::string up = upcased(name);
-    if (up.size() < 4 || up.compare(up.size() - 4, 4, ".EXE") != 0)
-        return "does not end in .EXE, which DOS needs to run it";
+    if (up.size() < 4 || up.compare(up.size() - 4, 4, ".EXE") != 0) return ProblemCode::notExe;
     return componentProblem(name, true);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "format/names.h"
+#include "pack/problem.h"
 
 namespace pack {
 
@@ -14,14 +15,14 @@ std::string upcased(const std::string& name);
 // which a terminal could take as commands, as \xNN.
 std::string printableName(const std::string& name);
 
-// Why a host path component cannot be stored, or "" when it can. `dos` adds
+// Why a host path component cannot be stored, or none when it can. `dos` adds
 // the rules of DOS names: 8.3 form, the characters DOS allows once
 // upper-cased, and no device names.
-std::string componentProblem(const std::string& component, bool dos);
+Problem componentProblem(const std::string& component, bool dos);
 
-// Why `name` cannot be the file name of a DOS self-extracting file, or "":
+// Why `name` cannot be the file name of a DOS self-extracting file, or none:
 // DOS runs only a valid name that ends in .EXE.
-std::string dosProgramNameProblem(const std::string& name);
+Problem dosProgramNameProblem(const std::string& name);
 
 // The longest stored path, directory name and file name together.
 const size_t maxStoredPath = format::maxStoredPath;

@@ -24,41 +24,37 @@ uint64_t number(const Bytes& b, size_t at, int width, bool little) {
     return v;
 }
 
-std::string mzProblem(const Bytes& b) {
+Problem mzProblem(const Bytes& b) {
     const size_t headerSize = 28; // up to the relocation table's offset
-    if (b.size() < headerSize) return "it is too short for an MZ header";
+    if (b.size() < headerSize) return ProblemCode::mzTooShort;
     uint64_t lastPage = number(b, 2, 2, true), pages = number(b, 4, 2, true);
     uint64_t headerParagraphs = number(b, 8, 2, true);
-    if (pages == 0 || lastPage >= 512) return "its MZ header declares no valid load image";
+    if (pages == 0 || lastPage >= 512) return ProblemCode::mzNoLoadImage;
     // The load image is the header's count of 512-byte pages, the last one
     // holding lastPage bytes unless that is 0.
     uint64_t imageEnd = (pages - 1) * 512 + (lastPage == 0 ? 512 : lastPage);
-    if (headerParagraphs * 16 > imageEnd) return "its MZ header is larger than its load image";
-    if (imageEnd > b.size())
-        return "its MZ header declares a load image of " + std::to_string(imageEnd) +
-               " bytes, beyond its " + std::to_string(b.size()) +
-               ": DOS would load the archive as part of the program";
-    return "";
+    if (headerParagraphs * 16 > imageEnd) return ProblemCode::mzHeaderBeyondImage;
+    if (imageEnd > b.size()) return {ProblemCode::mzImageBeyondStub, imageEnd, b.size()};
+    return {};
 }
 
-std::string elfProblem(const Bytes& b) {
+Problem elfProblem(const Bytes& b) {
     const int elfClass = b.size() > 4 ? b[4] : 0, data = b.size() > 5 ? b[5] : 0;
     if ((elfClass != 1 && elfClass != 2) || (data != 1 && data != 2))
-        return "its ELF header is damaged";
+        return ProblemCode::elfDamaged;
     const bool wide = elfClass == 2, little = data == 1;
     const int word = wide ? 8 : 4;
     const size_t headerSize = wide ? 64 : 52;
-    if (b.size() < headerSize) return "it is too short for an ELF header";
+    if (b.size() < headerSize) return ProblemCode::elfTooShort;
     const uint64_t type = number(b, 16, 2, little), entry = number(b, 24, word, little);
     const uint64_t phoff = number(b, wide ? 32 : 28, word, little);
     const uint64_t phentsize = number(b, wide ? 54 : 42, 2, little);
     const uint64_t phnum = number(b, wide ? 56 : 44, 2, little);
     const uint64_t executable = 2, shared = 3, loadable = 1;
     // A position-independent executable is a shared object with an entry.
-    if (type != executable && !(type == shared && entry != 0))
-        return "it is an ELF file but not an executable";
+    if (type != executable && !(type == shared && entry != 0)) return ProblemCode::elfNotExecutable;
     if (phnum == 0 || phentsize < uint64_t(wide ? 56 : 32) || !within(b, phoff, phnum * phentsize))
-        return "its ELF program headers are missing or cut off";
+        return ProblemCode::elfNoProgramHeaders;
     bool loads = false;
     for (uint64_t i = 0; i < phnum; i++) {
         size_t h = size_t(phoff + i * phentsize);
@@ -66,12 +62,11 @@ std::string elfProblem(const Bytes& b) {
         uint64_t offset = number(b, h + (wide ? 8 : 4), word, little);
         uint64_t size = number(b, h + (wide ? 32 : 16), word, little);
         if (!within(b, offset, size))
-            return "a segment it loads reaches beyond its " + std::to_string(b.size()) +
-                   " bytes: the archive would be loaded as part of the program";
+            return {ProblemCode::elfSegmentBeyondStub, offset + size, b.size()};
         loads = true;
     }
-    if (!loads) return "it loads no segment";
-    return "";
+    if (!loads) return ProblemCode::elfLoadsNothing;
+    return {};
 }
 
 bool carriesArchive(const Bytes& b) {
@@ -91,17 +86,17 @@ bool isDosStub(const Bytes& stub) {
            ((stub[0] == 'M' && stub[1] == 'Z') || (stub[0] == 'Z' && stub[1] == 'M'));
 }
 
-std::string stubProblem(const Bytes& stub) {
-    std::string p;
+Problem stubProblem(const Bytes& stub) {
+    if (stub.empty()) return ProblemCode::stubEmpty;
+    Problem p;
     if (isDosStub(stub))
         p = mzProblem(stub);
     else if (stub.size() >= 4 && stub[0] == 0x7F && stub[1] == 'E' && stub[2] == 'L' &&
              stub[3] == 'F')
         p = elfProblem(stub);
     else
-        return "it is neither an ELF nor an MZ executable";
-    if (p.empty() && carriesArchive(stub))
-        p = "it already carries an archive (korval restub puts an archive on another extractor)";
+        return ProblemCode::notAProgram;
+    if (!p && carriesArchive(stub)) p = ProblemCode::stubCarriesArchive;
     return p;
 }
 

@@ -61,7 +61,7 @@ TEST(Directory, FitIsWhatIsWritten) {
         std::vector<pack::InputFile> some(files.begin(), files.begin() + long(n));
         EXPECT_EQ(pack::directoryFit(some).size, pack::archiveDirectory(some, {}).size()) << n;
         EXPECT_EQ(pack::directoryFit(some).files, n);
-        EXPECT_EQ(pack::directoryProblem(some), "");
+        EXPECT_FALSE(pack::directoryProblem(some));
     }
     const pack::DirectoryFit all = pack::directoryFit(files);
     ASSERT_GT(all.size, 65535u);
@@ -304,7 +304,7 @@ TEST(Reader, ReportsEveryDamagedByte) {
             pack::Archive a(t / "bad.exe");
             reported = !a.dirCrcRight();
             for (const pack::ArchivedFile& f : a.files())
-                reported = reported || !pack::fileProblem(a, f, buffers).empty();
+                reported = reported || pack::fileProblem(a, f, buffers);
         } catch (const pack::Error&) {
             reported = true;
         }

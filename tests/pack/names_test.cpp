@@ -18,10 +18,10 @@ class ComponentRule : public testing::TestWithParam<NameCase> {};
 
 TEST_P(ComponentRule, RefusesWhatWouldNotComeBack) {
     const NameCase& c = GetParam();
-    EXPECT_EQ(pack::componentProblem(c.name, false).empty(), c.storable)
-        << pack::componentProblem(c.name, false);
-    EXPECT_EQ(pack::componentProblem(c.name, true).empty(), c.storableDos)
-        << pack::componentProblem(c.name, true);
+    EXPECT_EQ(!pack::componentProblem(c.name, false), c.storable)
+        << describe(pack::componentProblem(c.name, false));
+    EXPECT_EQ(!pack::componentProblem(c.name, true), c.storableDos)
+        << describe(pack::componentProblem(c.name, true));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,28 +114,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ProgramNameCase {
     const char* name;
-    const char* problem; // a word of the reason, or "" for none
+    pack::ProblemCode problem;
 };
 
 class DosProgramName : public testing::TestWithParam<ProgramNameCase> {};
 
 TEST_P(DosProgramName, OnlyWhatDosRuns) {
-    std::string p = pack::dosProgramNameProblem(GetParam().name);
-    if (*GetParam().problem == 0)
-        EXPECT_EQ(p, "");
-    else
-        EXPECT_NE(p.find(GetParam().problem), std::string::npos) << p;
+    const pack::Problem p = pack::dosProgramNameProblem(GetParam().name);
+    EXPECT_EQ(p.code, GetParam().problem) << describe(p);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, DosProgramName,
-    testing::Values(ProgramNameCase{"GAME.EXE", ""}, ProgramNameCase{"game.exe", ""},
-                    ProgramNameCase{"A.EXE", ""}, ProgramNameCase{"dos.sfx", ".EXE"},
-                    ProgramNameCase{"GAME.COM", ".EXE"}, ProgramNameCase{"GAME.EXEC", ".EXE"},
-                    ProgramNameCase{"LONGNAME1.EXE", "8.3"}, ProgramNameCase{".EXE", "8.3"},
-                    ProgramNameCase{"A.B.EXE", "8.3"}, ProgramNameCase{"MY GAME.EXE", "0x20"},
-                    ProgramNameCase{"A+B.EXE", "DOS names do not allow"},
-                    ProgramNameCase{"CON.EXE", "device"}));
+using Code = pack::ProblemCode;
+INSTANTIATE_TEST_SUITE_P(Names, DosProgramName,
+                         testing::Values(ProgramNameCase{"GAME.EXE", Code::none},
+                                         ProgramNameCase{"game.exe", Code::none},
+                                         ProgramNameCase{"A.EXE", Code::none},
+                                         ProgramNameCase{"dos.sfx", Code::notExe},
+                                         ProgramNameCase{"GAME.COM", Code::notExe},
+                                         ProgramNameCase{"GAME.EXEC", Code::notExe},
+                                         ProgramNameCase{"LONGNAME1.EXE", Code::notDos83},
+                                         ProgramNameCase{".EXE", Code::notDos83},
+                                         ProgramNameCase{"A.B.EXE", Code::notDos83},
+                                         ProgramNameCase{"MY GAME.EXE", Code::byteEndsName},
+                                         ProgramNameCase{"A+B.EXE", Code::notDosCharacter},
+                                         ProgramNameCase{"CON.EXE", Code::deviceName}));
 
 TEST(StoredNames, TheMessageNamesBothPaths) {
     auto p = pack::storedNameProblems({file("x/a.txt", "", "A.TXT"), file("y/A.txt", "", "A.TXT")});

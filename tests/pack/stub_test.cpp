@@ -29,37 +29,35 @@ Bytes sharedLibrary() {
 struct StubCase {
     const char* what;
     Bytes stub;
-    const char* problem; // a part of the reason, or "" when it is taken
+    pack::ProblemCode problem; // none when it is taken
 };
 
 class StubRule : public testing::TestWithParam<StubCase> {};
 
 TEST_P(StubRule, TakesOnlyProgramsThatLeaveTheArchiveUnloaded) {
-    std::string p = pack::stubProblem(GetParam().stub);
-    if (*GetParam().problem == 0)
-        EXPECT_EQ(p, "");
-    else
-        EXPECT_NE(p.find(GetParam().problem), std::string::npos) << p;
+    const pack::Problem p = pack::stubProblem(GetParam().stub);
+    EXPECT_EQ(p.code, GetParam().problem) << describe(p);
 }
 
+using Code = pack::ProblemCode;
 INSTANTIATE_TEST_SUITE_P(
     Stubs, StubRule,
     testing::Values(
-        StubCase{"text", text("#!/bin/sh\necho not a program\n"), "neither an ELF nor an MZ"},
-        StubCase{"mz", mzStub("a DOS stub"), ""},
-        StubCase{"mz_image_covers_the_archive", mzStub("a DOS stub", 600), "load the archive"},
-        StubCase{"mz_image_one_byte_long", mzStub("a DOS stub", 43), "load the archive"},
-        StubCase{"mz_without_pages", with(mzStub("x"), 4, 0), "no valid load image"},
-        StubCase{"mz_cut_short", text("MZ a stub"), "too short"},
-        StubCase{"elf", elfStub("molv"), ""},
-        StubCase{"position_independent_elf", with(elfStub("molv"), 16, 3), ""},
-        StubCase{"elf_object_file", with(elfStub("molv"), 16, 1), "not an executable"},
-        StubCase{"elf_shared_library", sharedLibrary(), "not an executable"},
+        StubCase{"text", text("#!/bin/sh\necho not a program\n"), Code::notAProgram},
+        StubCase{"empty", {}, Code::stubEmpty}, StubCase{"mz", mzStub("a DOS stub"), Code::none},
+        StubCase{"mz_image_covers_the_archive", mzStub("a DOS stub", 600), Code::mzImageBeyondStub},
+        StubCase{"mz_image_one_byte_long", mzStub("a DOS stub", 43), Code::mzImageBeyondStub},
+        StubCase{"mz_without_pages", with(mzStub("x"), 4, 0), Code::mzNoLoadImage},
+        StubCase{"mz_cut_short", text("MZ a stub"), Code::mzTooShort},
+        StubCase{"elf", elfStub("molv"), Code::none},
+        StubCase{"position_independent_elf", with(elfStub("molv"), 16, 3), Code::none},
+        StubCase{"elf_object_file", with(elfStub("molv"), 16, 1), Code::elfNotExecutable},
+        StubCase{"elf_shared_library", sharedLibrary(), Code::elfNotExecutable},
         StubCase{"elf_segment_past_its_end", with(elfStub("molv"), 97, 1),
-                 "archive would be loaded"},
-        StubCase{"elf_cut_short", cut(elfStub("molv"), 80), "program headers"},
-        StubCase{"elf_of_unknown_class", with(elfStub("molv"), 4, 7), "damaged"},
-        StubCase{"stub_with_an_archive", emptyArchive("molv"), "already carries an archive"}),
+                 Code::elfSegmentBeyondStub},
+        StubCase{"elf_cut_short", cut(elfStub("molv"), 80), Code::elfNoProgramHeaders},
+        StubCase{"elf_of_unknown_class", with(elfStub("molv"), 4, 7), Code::elfDamaged},
+        StubCase{"stub_with_an_archive", emptyArchive("molv"), Code::stubCarriesArchive}),
     [](const testing::TestParamInfo<StubCase>& i) { return i.param.what; });
 
 TEST(StubKind, AnMzProgramIsTheDosExtractor) {
