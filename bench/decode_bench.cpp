@@ -73,9 +73,9 @@ bool korvalDecode(const Packed& p) {
 }
 
 bool korvalDecodeOn(unpack::FastLoop loop, const Packed& p) {
-    unpack::fastLoopChoice = loop;
+    unpack::chooseFastLoop(loop);
     bool ok = korvalDecode(p);
-    unpack::fastLoopChoice = unpack::FastLoop::best;
+    unpack::chooseFastLoop(unpack::FastLoop::best);
     return ok;
 }
 

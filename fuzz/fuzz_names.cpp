@@ -18,7 +18,7 @@
 #include "front/output_path.h"
 #include "fuzz_check.h"
 #include "pack/input_files.h"
-#include "pack/names.h"
+#include "pack/storable_names.h"
 #include "support/scripted_dos.h"
 
 namespace {

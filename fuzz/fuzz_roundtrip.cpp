@@ -74,10 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
         matched += n;
         return same;
     };
-    unpack::fastLoopChoice = choices & 4 ? unpack::FastLoop::none : unpack::FastLoop::best;
+    unpack::chooseFastLoop(choices & 4 ? unpack::FastLoop::none : unpack::FastLoop::best);
     unpack::StreamResult d =
         unpack::unpackMemory(e.stream.data(), uint32_t(e.stream.size()), buffers, compare);
-    unpack::fastLoopChoice = unpack::FastLoop::best;
+    unpack::chooseFastLoop(unpack::FastLoop::best);
     FUZZ_CHECK(d.end == unpack::goOn && same && matched == size && d.produced == size);
     FUZZ_CHECK(d.unread == 0);
     FUZZ_CHECK(d.packedCrc == e.result.packedCrc && d.unpackedCrc == e.result.unpackedCrc);

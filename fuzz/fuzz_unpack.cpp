@@ -112,10 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } builds[] = {{FastLoop::none, CrcLoop::table}, {FastLoop::generic, CrcLoop::clmul}};
         for (const auto& b : builds) {
             if (!unpack::crcLoopRuns(b.crc)) continue;
-            unpack::fastLoopChoice = b.fast;
+            unpack::chooseFastLoop(b.fast);
             unpack::crcLoopChoice = b.crc;
             Outcome other = unpackOnce(entry, entrySize, copyPacked, {}, {});
-            unpack::fastLoopChoice = FastLoop::best;
+            unpack::chooseFastLoop(FastLoop::best);
             unpack::crcLoopChoice = CrcLoop::best;
             FUZZ_CHECK(sameEnd(clean, other));
         }

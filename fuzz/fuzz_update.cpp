@@ -29,8 +29,8 @@
 #include "fuzz_check.h"
 #include "pack/archive_reader.h"
 #include "pack/error.h"
-#include "pack/names.h"
 #include "pack/pack_test_support.h"
+#include "pack/storable_names.h"
 #include "unpack/unpack_memory.h"
 
 namespace {

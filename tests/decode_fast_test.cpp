@@ -47,10 +47,10 @@ Run decode(const Bytes& stream, uint16_t history, FastLoop loop) {
         r.chunkEnds.push_back(uint32_t(at.readPos) << 16 | at.writePos);
         return true;
     };
-    FastLoop before = fastLoopChoice;
-    fastLoopChoice = loop;
+    FastLoop before = chosenFastLoop();
+    chooseFastLoop(loop);
     r.end = decodeChunks(s, onChunkEnd);
-    fastLoopChoice = before;
+    chooseFastLoop(before);
     releaseInput(input);
     r.readPos = s.readPos;
     r.writePos = s.writePos;

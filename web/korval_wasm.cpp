@@ -21,7 +21,7 @@
 #include "pack/archive_writer.h"
 #include "pack/error.h"
 #include "pack/input_files.h"
-#include "pack/names.h"
+#include "pack/storable_names.h"
 #include "pack/targets.h"
 
 // Calls into the worker's script.

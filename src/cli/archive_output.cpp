@@ -8,7 +8,7 @@
 #include "pack/archive_reader.h"
 #include "pack/error.h"
 #include "pack/fd.h"
-#include "pack/names.h"
+#include "pack/storable_names.h"
 
 namespace cli {
 
@@ -16,7 +16,7 @@ namespace {
 
 // Whether the file at `path` ends in a trailer that leads to an archive
 // header: one of ours. Opening a FIFO must not wait for a writer.
-bool isArchive(const std::string& path) {
+bool holdsArchive(const std::string& path) {
     const pack::Fd fd = pack::openFd(path, O_RDONLY | O_NONBLOCK);
     struct stat st;
     if (!fd.isOpen() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -29,7 +29,7 @@ bool isArchive(const std::string& path) {
            format::ArchiveEnd::found;
 }
 
-std::string baseName(const std::string& path) {
+std::string fileNameOf(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -40,7 +40,7 @@ std::string refuseToReplace(const std::string& path, bool force) {
     struct stat st;
     if (path == "-" || stat(path.c_str(), &st) != 0) return "";
     if (S_ISDIR(st.st_mode)) throw pack::Error(path + ": is a directory");
-    if (!isArchive(path)) {
+    if (!holdsArchive(path)) {
         if (!force)
             throw pack::Error(path + ": exists and is not an archive; not replaced (--force "
                                      "replaces it)");
@@ -56,8 +56,8 @@ std::string refuseToReplace(const std::string& path, bool force) {
 
 void refuseDosProgramName(const std::string& path) {
     if (path == "-") return; // the user names the file
-    if (const pack::Problem p = pack::dosProgramNameProblem(baseName(path)))
-        throw pack::Error(path + ": not written: the name \"" + baseName(path) + "\" " +
+    if (const pack::Problem p = pack::dosProgramNameProblem(fileNameOf(path)))
+        throw pack::Error(path + ": not written: the name \"" + fileNameOf(path) + "\" " +
                           describe(p));
 }
 

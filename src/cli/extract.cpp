@@ -22,7 +22,7 @@
 #include "pack/archive_reader.h"
 #include "pack/error.h"
 #include "pack/fd.h"
-#include "pack/names.h"
+#include "pack/storable_names.h"
 
 namespace cli {
 

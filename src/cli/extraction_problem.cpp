@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "front/output_path.h"
-#include "pack/names.h"
+#include "pack/storable_names.h"
 
 namespace cli {
 

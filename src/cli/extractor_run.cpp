@@ -12,7 +12,7 @@
 #include "front/extraction.h"
 #include "pack/archive_reader.h"
 #include "pack/error.h"
-#include "pack/names.h"
+#include "pack/storable_names.h"
 
 namespace cli {
 

@@ -10,7 +10,7 @@
 #include "cli/stubs.h"
 #include "pack/archive_reader.h"
 #include "pack/error.h"
-#include "pack/names.h"
+#include "pack/storable_names.h"
 #include "unpack/unpack_memory.h"
 
 namespace cli {

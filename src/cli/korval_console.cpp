@@ -28,7 +28,7 @@ uint8_t previous = 0;
 // after a carriage return then needs as many more blanks.
 unsigned widerBy = 0, blanksOwed = 0;
 
-void writeAll(int fd, const char* bytes, size_t n) {
+void writeReport(int fd, const char* bytes, size_t n) {
     // A reader that went away must not stop the extraction; korval x tells
     // at the end that the report is lost.
     if (!pack::writeFull(fd, reinterpret_cast<const uint8_t*>(bytes), n) && fd == STDOUT_FILENO &&
@@ -37,7 +37,7 @@ void writeAll(int fd, const char* bytes, size_t n) {
 }
 
 void flush() {
-    writeAll(STDOUT_FILENO, held, heldCount);
+    writeReport(STDOUT_FILENO, held, heldCount);
     heldCount = 0;
 }
 
@@ -50,7 +50,7 @@ void showCause() {
     if (cause.empty()) return;
     flush();
     std::string line = "korval: " + cause + "\n";
-    writeAll(STDERR_FILENO, line.data(), line.size());
+    writeReport(STDERR_FILENO, line.data(), line.size());
     cause.clear();
 }
 

@@ -15,7 +15,7 @@ const cli::Command* const commands[] = {
     &cli::addCommand,  &cli::updateCommand,  &cli::deleteCommand, &cli::listCommand,
     &cli::testCommand, &cli::extractCommand, &cli::restubCommand, &cli::targetsCommand};
 
-const cli::Command* find(const std::string& name) {
+const cli::Command* findCommand(const std::string& name) {
     for (const cli::Command* c : commands)
         if (name == c->name) return c;
     return nullptr;
@@ -60,13 +60,13 @@ int runCommand(const std::string& name, const cli::Args& args) {
         return 0;
     }
     if (name == "help") {
-        const cli::Command* c = find(args[0]);
+        const cli::Command* c = findCommand(args[0]);
         if (c == nullptr || args.size() > 1)
             throw cli::UsageError{"help", "give one COMMAND: " + commandNames()};
         cli::printHelp(*c, stdout);
         return 0;
     }
-    const cli::Command* c = find(name);
+    const cli::Command* c = findCommand(name);
     if (c == nullptr) throw cli::UsageError{"", "unknown command '" + name + "'"};
     if (cli::helpAsked(args)) {
         cli::printHelp(*c, stdout);

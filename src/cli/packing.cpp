@@ -7,7 +7,7 @@
 #include "cli/report_text.h"
 #include "pack/error.h"
 #include "pack/levels.h"
-#include "pack/names.h"
+#include "pack/storable_names.h"
 
 namespace cli {
 

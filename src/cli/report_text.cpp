@@ -7,8 +7,6 @@
 
 namespace cli {
 
-std::string grouped(uint64_t n) { return pack::grouped(n); }
-
 const char* methodName(int method) {
     return method == format::methodPacked   ? "packed"
            : method == format::methodStored ? "stored"

@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "pack/error.h"
+
 namespace cli {
 
-// 1234567 as "1,234,567".
-std::string grouped(uint64_t n);
+using pack::grouped; // 1234567 as "1,234,567"
 // A file's method as the listing names it: "packed", "stored" or "?".
 const char* methodName(int method);
 // part / whole as "37.2%", or "-" for an empty whole.

@@ -12,7 +12,7 @@
 #include "cli/stubs.h"
 #include "pack/archive_update.h"
 #include "pack/error.h"
-#include "pack/names.h"
+#include "pack/storable_names.h"
 
 namespace cli {
 

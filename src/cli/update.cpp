@@ -12,7 +12,7 @@
 #include "cli/report_text.h"
 #include "pack/archive_update.h"
 #include "pack/error.h"
-#include "pack/names.h"
+#include "pack/storable_names.h"
 #include "pack/stub.h"
 
 namespace cli {
@@ -38,15 +38,15 @@ std::vector<bool> replacedBy(const pack::Archive& old, const std::vector<pack::I
 }
 
 struct Plan {
-    std::vector<pack::InputFile> files; // the new archive's
-    size_t added = 0, replaced = 0;     // of the files given
+    std::vector<pack::InputFile> files;  // the new archive's
+    size_t added = 0, replaced = 0;      // of the files given
+    std::vector<std::string> unstorable; // why added files cannot be stored
 };
 
 // The archive's files with `added` put in. An added file that cannot be
 // stored beside the others is refused, or under --skip-unstorable left out,
 // and then replaces nothing: the file it would have replaced stays.
-Plan planUpdate(const pack::Archive& old, std::vector<pack::InputFile> added, bool skip,
-                const std::string& archive) {
+Plan planUpdate(const pack::Archive& old, std::vector<pack::InputFile> added, bool skip) {
     std::vector<std::string> texts;
     for (;;) {
         std::vector<bool> replaced = replacedBy(old, added);
@@ -64,7 +64,7 @@ Plan planUpdate(const pack::Archive& old, std::vector<pack::InputFile> added, bo
                         added.end());
         }
         if (!problems.empty() && skip) continue; // what is left may replace less
-        reportUnstorable(texts, skip, archive);
+        plan.unstorable = texts;
         std::set<std::string> oldPaths;
         for (const pack::ArchivedFile& f : old.files()) oldPaths.insert(f.path);
         for (const pack::InputFile& f : added)
@@ -97,8 +97,9 @@ int update(const std::vector<Word>& words) {
     pack::Archive old(archive);
     const pack::Bytes stub = pack::stubOf(old);
     // Names as the extractor in front of the archive can give them back.
-    Plan plan = planUpdate(old, chooseFiles(choice, pack::isDosStub(stub), archive),
-                           choice.skipUnstorable, archive);
+    Plan plan =
+        planUpdate(old, chooseFiles(choice, pack::isDosStub(stub), archive), choice.skipUnstorable);
+    reportUnstorable(plan.unstorable, choice.skipUnstorable, archive);
     const std::vector<pack::InputFile>& result = plan.files;
     refuseOversizedDirectory(result, archive);
     const size_t addedCount = plan.added, replacedCount = plan.replaced;

@@ -12,7 +12,7 @@
 #include "pack/crc.h"
 #include "pack/error.h"
 #include "pack/input_files.h"
-#include "pack/names.h"
+#include "pack/storable_names.h"
 
 namespace pack {
 

@@ -2,7 +2,7 @@
 
 #include "format/packed_header.h"
 #include "pack/error.h"
-#include "pack/names.h"
+#include "pack/storable_names.h"
 
 namespace pack {
 

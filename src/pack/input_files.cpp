@@ -11,7 +11,7 @@
 #include <set>
 
 #include "pack/error.h"
-#include "pack/names.h"
+#include "pack/storable_names.h"
 #include "pack/temp_file.h"
 
 namespace pack {
@@ -30,7 +30,7 @@ std::string joined(const std::vector<std::string>& parts) {
     return s;
 }
 
-std::string baseName(std::string path) {
+std::string lastLevel(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -138,7 +138,7 @@ struct Scanner {
         if (S_ISDIR(st.st_mode)) return directory(path, st, parts);
         if (!S_ISREG(st.st_mode)) return unstorable(path, kindOf(st));
         if (!parts.empty()) return file(path, st, parts, named);
-        std::vector<std::string> own = {baseName(path)}; // no level was left of it
+        std::vector<std::string> own = {lastLevel(path)}; // no level was left of it
         if (!excluded(options.excludes, own[0])) file(path, st, own, named);
     }
 
@@ -171,7 +171,7 @@ bool treeOrder(const std::string& a, const std::string& b) {
                                         [&](char x, char y) { return key(x) < key(y); });
 }
 
-std::string within(const std::string& base, const std::string& path) {
+std::string seenFrom(const std::string& base, const std::string& path) {
     if (base.empty() || (!path.empty() && path[0] == '/')) return path;
     return base + (base.back() == '/' ? "" : "/") + path;
 }
@@ -194,7 +194,7 @@ InputPath argumentPath(const std::string& path, const std::string& base) {
 
 InputPath listedPath(const std::string& path, const std::string& base) {
     InputPath p;
-    p.hostPath = within(base, path);
+    p.hostPath = seenFrom(base, path);
     size_t from = 0;
     while (from <= path.size()) {
         size_t slash = std::min(path.find('/', from), path.size());
@@ -234,7 +234,7 @@ InputScan scanInputs(const std::vector<InputPath>& paths, const ScanOptions& opt
 
 InputScan scanInputs(const std::vector<std::string>& paths, bool dos, const std::string& skip) {
     std::vector<InputPath> inputs;
-    for (const std::string& p : paths) inputs.push_back({p, {baseName(p)}, true, ""});
+    for (const std::string& p : paths) inputs.push_back({p, {lastLevel(p)}, true, ""});
     ScanOptions options;
     options.dos = dos;
     options.skip = skip;

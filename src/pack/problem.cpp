@@ -4,7 +4,7 @@
 
 #include "format/archive_layout.h"
 #include "pack/error.h"
-#include "pack/names.h"
+#include "pack/storable_names.h"
 
 namespace pack {
 

@@ -9,23 +9,25 @@ namespace pack {
 namespace {
 
 struct Level {
-    bool optimal;
-    int treeDepth;     // optimal levels: the match finder's depth limit
-    int niceLength;    // and the length taken without weighing; 0 for none
-    FastSettings fast; // the other levels
+    bool optimal = false;
+    int treeDepth = 0;      // optimal levels: the match finder's depth limit
+    int niceLength = 0;     // and the length taken without weighing; 0 for none
+    FastSettings fast = {}; // the other levels
 };
 
+const FastSettings fastest = {.depth = 1, .niceLength = 16, .lazy = false, .skipAfter = 32};
+
 const Level levels[maxLevel + 1] = {
-    {false, 0, 0, {1, 16, false, 32}}, // 0 stores; never encoded
-    {false, 0, 0, {1, 16, false, 32}},
-    {false, 0, 0, {4, 32, false, 0}},
-    {false, 0, 0, {8, 64, true, 0}},
-    {false, 0, 0, {16, 128, true, 0}},
-    {false, 0, 0, {64, maxMatch, true, 0}},
-    {true, 4, 24, {}},
-    {true, 8, 48, {}},
-    {true, 32, 128, {}},
-    {true, TreeMatchFinder::unlimited, 0, {}},
+    {.fast = fastest}, // 0 stores; never encoded
+    {.fast = fastest},
+    {.fast = {.depth = 4, .niceLength = 32, .lazy = false, .skipAfter = 0}},
+    {.fast = {.depth = 8, .niceLength = 64, .lazy = true, .skipAfter = 0}},
+    {.fast = {.depth = 16, .niceLength = 128, .lazy = true, .skipAfter = 0}},
+    {.fast = {.depth = 64, .niceLength = maxMatch, .lazy = true, .skipAfter = 0}},
+    {.optimal = true, .treeDepth = 4, .niceLength = 24},
+    {.optimal = true, .treeDepth = 8, .niceLength = 48},
+    {.optimal = true, .treeDepth = 32, .niceLength = 128},
+    {.optimal = true, .treeDepth = TreeMatchFinder::unlimited, .niceLength = 0},
 };
 
 std::variant<FastParser, OptimalParser> parserFor(int levelNumber) {

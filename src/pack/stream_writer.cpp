@@ -23,13 +23,7 @@ void ControlBytes::restart(int free) {
     out_.assign(1, 0);
     control_ = 0;
     free_ = free;
-    discarded_ = dataBytes_ = codeBits_ = 0;
-}
-
-void ControlBytes::discard(size_t count) {
-    out_.erase(out_.begin(), out_.begin() + std::ptrdiff_t(count));
-    control_ = control_ >= count ? control_ - count : 0; // a full control byte is not used again
-    discarded_ += count;
+    dataBytes_ = codeBits_ = 0;
 }
 
 } // namespace pack

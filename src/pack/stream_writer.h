@@ -96,14 +96,9 @@ class ControlBytes {
     // Starts again so, keeping the memory.
     void restart(int free);
 
-    // The bytes written so far. Those before `settled()` are final; the rest
-    // begin with the control byte that is still being filled.
+    // The bytes written so far, the control byte still being filled among
+    // them.
     const std::vector<uint8_t>& bytes() const { return out_; }
-    size_t settled() const { return free_ == 0 ? out_.size() : control_; }
-    // Drops the first `count` settled bytes (after they were handed on).
-    void discard(size_t count);
-    // Bytes written since the start, discarded ones included.
-    uint64_t written() const { return discarded_ + out_.size(); }
     // The cost so far in the parsers' units: code bits, and 8 per data byte.
     uint64_t cost() const { return 8 * dataBytes_ + codeBits_; }
     uint64_t codeBits() const { return codeBits_; }
@@ -134,7 +129,6 @@ class ControlBytes {
     std::vector<uint8_t> out_;
     size_t control_ = 0; // where the control byte being filled stands
     int free_;           // its bits not yet used
-    uint64_t discarded_ = 0;
     uint64_t dataBytes_ = 0;
     uint64_t codeBits_ = 0;
 };

@@ -9,7 +9,7 @@ namespace pack {
 namespace {
 
 // Whether `size` bytes from `offset` on lie within `b`, without overflow.
-bool within(const Bytes& b, uint64_t offset, uint64_t size) {
+bool insideBytes(const Bytes& b, uint64_t offset, uint64_t size) {
     return offset <= b.size() && size <= b.size() - offset;
 }
 
@@ -53,7 +53,8 @@ Problem elfProblem(const Bytes& b) {
     const uint64_t executable = 2, shared = 3, loadable = 1;
     // A position-independent executable is a shared object with an entry.
     if (type != executable && !(type == shared && entry != 0)) return ProblemCode::elfNotExecutable;
-    if (phnum == 0 || phentsize < uint64_t(wide ? 56 : 32) || !within(b, phoff, phnum * phentsize))
+    if (phnum == 0 || phentsize < uint64_t(wide ? 56 : 32) ||
+        !insideBytes(b, phoff, phnum * phentsize))
         return ProblemCode::elfNoProgramHeaders;
     bool loads = false;
     for (uint64_t i = 0; i < phnum; i++) {
@@ -61,7 +62,7 @@ Problem elfProblem(const Bytes& b) {
         if (number(b, h, 4, little) != loadable) continue;
         uint64_t offset = number(b, h + (wide ? 8 : 4), word, little);
         uint64_t size = number(b, h + (wide ? 32 : 16), word, little);
-        if (!within(b, offset, size))
+        if (!insideBytes(b, offset, size))
             return {ProblemCode::elfSegmentBeyondStub, offset + size, b.size()};
         loads = true;
     }

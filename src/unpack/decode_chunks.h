@@ -52,7 +52,7 @@ template <class OnChunkEnd> DecodeEnd decodeChunks(DecodeStream& s, OnChunkEnd& 
     uint32_t cb;
     const uint32_t empty = 0x80000000u;
 #if KORVAL_FAST_LOOP
-    FastDecoder* fast = fastDecoder(fastLoopChoice);
+    FastDecoder* fast = chosenFastDecoder();
 #endif
 
 #define KORVAL_TAKE_BYTE(dst)                                                                      \

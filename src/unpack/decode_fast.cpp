@@ -68,4 +68,19 @@ FastDecoder* fastDecoder(FastLoop loop) {
     }
 }
 
+namespace {
+
+FastLoop chosen = FastLoop::best;
+
+} // namespace
+
+FastDecoder* chosenFastDecoder() {
+    static FastDecoder* const best = fastDecoder(FastLoop::best);
+    return chosen == FastLoop::best ? best : fastDecoder(chosen);
+}
+
+void chooseFastLoop(FastLoop loop) { chosen = loop; }
+
+FastLoop chosenFastLoop() { return chosen; }
+
 } // namespace unpack

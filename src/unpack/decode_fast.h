@@ -120,10 +120,6 @@ static_assert(longMatchesWriteWithinOverrun());
 // chain from one code to the next. none leaves the careful path alone.
 enum class FastLoop : uint8_t { best, none, generic, bmi2 };
 
-// Which build decodes: the best this processor runs, unless a test or a
-// benchmark chooses another.
-inline FastLoop fastLoopChoice = FastLoop::best;
-
 // Whether this processor runs that build.
 bool fastLoopRuns(FastLoop loop);
 
@@ -132,6 +128,13 @@ typedef FastStop FastDecoder(const uint8_t* ib, uint32_t& ipos, uint32_t iend, u
 
 // The build of `loop`; null for none or one this processor does not run.
 FastDecoder* fastDecoder(FastLoop loop);
+
+// The build that decodes: the best this processor runs, asked of it once,
+// unless a test or a benchmark chose another.
+FastDecoder* chosenFastDecoder();
+// For tests and benchmarks only: decode with `loop` from now on.
+void chooseFastLoop(FastLoop loop);
+FastLoop chosenFastLoop();
 
 // Decodes from ib[ip] into ob[op] with the control bits `cb` (bits not yet
 // taken, a marker 1, zeros) until a limit is near, a chunk ends, or the

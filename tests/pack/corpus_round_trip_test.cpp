@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "pack/names.h"
+#include "pack/storable_names.h"
 #include "pack_test_support.h"
 #include "run_program.h"
 

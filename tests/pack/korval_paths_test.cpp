@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "pack/archive_reader.h"
-#include "pack/names.h"
+#include "pack/storable_names.h"
 #include "pack_test_support.h"
 #include "run_program.h"
 

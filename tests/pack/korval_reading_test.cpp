@@ -15,7 +15,7 @@
 
 #include "pack/archive_reader.h"
 #include "pack/error.h"
-#include "pack/names.h"
+#include "pack/storable_names.h"
 #include "pack_test_support.h"
 #include "run_program.h"
 #include "support/test_archive.h"

@@ -10,7 +10,7 @@
 
 #include "format/directory.h"
 #include "pack/archive_reader.h"
-#include "pack/names.h"
+#include "pack/storable_names.h"
 #include "pack_test_support.h"
 #include "run_program.h"
 #include "support/test_archive.h"

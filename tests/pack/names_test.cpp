@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pack/input_files.h"
-#include "pack/names.h"
+#include "pack/storable_names.h"
 #include "support/test_name.h"
 
 namespace {

@@ -170,7 +170,7 @@ TEST(StreamWriter, LiteralsTakeTheCheapestSplit) {
         pack::StreamWriter w;
         w.literals(bytes.data(), k);
         EXPECT_EQ(w.cost(), cheapest[k]) << k << " literals";
-        EXPECT_EQ(w.written() * 8, ((w.cost() + 2 + 7) / 8) * 8) << k << " literals";
+        EXPECT_EQ(w.bytes().size() * 8, ((w.cost() + 2 + 7) / 8) * 8) << k << " literals";
     }
 }
 

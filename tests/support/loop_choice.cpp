@@ -33,7 +33,7 @@ const struct {
 bool choose(const std::string& name) {
     for (const auto& f : fastLoops) {
         if (name != f.name) continue;
-        unpack::fastLoopChoice = f.loop;
+        unpack::chooseFastLoop(f.loop);
         return unpack::fastLoopRuns(f.loop);
     }
     for (const auto& c : crcLoops) {

@@ -1,19 +1,11 @@
 #include "dos/common/usage.h"
 
-namespace {
-
-bool same(const char* a, const char* b) {
-    for (; *a == *b; a++, b++)
-        if (*a == 0) return true;
-    return false;
-}
-
-} // namespace
+#include "dos/common/same_string.h"
 
 HelpRequest helpRequested(int count, const char* const* words) {
     for (int i = 0; i < count; i++) {
-        if (same(words[i], "--help")) return helpRequest;
-        if (same(words[i], "--version")) return versionRequest;
+        if (sameString(words[i], "--help")) return helpRequest;
+        if (sameString(words[i], "--version")) return versionRequest;
     }
     return noHelpRequest;
 }

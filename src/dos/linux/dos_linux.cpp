@@ -50,10 +50,10 @@ bool takeHandle(int fd, uint16_t* handle) {
     return true;
 }
 
-bool isArchive(uint16_t handle) { return archive.open && handle == archive.fd; }
+bool isArchiveHandle(uint16_t handle) { return archive.open && handle == archive.fd; }
 
 // Up to `count` bytes at the archive's position, fewer only at its end.
-bool readArchive(uint8_t* to, uint16_t count, uint16_t* done) {
+bool readArchiveAhead(uint8_t* to, uint16_t count, uint16_t* done) {
     ArchiveReader& a = archive;
     uint32_t n = 0;
     while (n < count) {
@@ -123,7 +123,7 @@ bool dosCreate(const uint8_t* path, uint8_t storedStart, uint16_t* handle) {
 }
 
 bool dosRead(uint16_t handle, BufferView buffer, uint16_t pos, uint16_t count, uint16_t* done) {
-    if (isArchive(handle)) return readArchive(&buffer[pos], count, done);
+    if (isArchiveHandle(handle)) return readArchiveAhead(&buffer[pos], count, done);
     uint32_t n = 0;
     while (n < count) {
         long r = sys::read(handle, &buffer[uint16_t(pos + n)], count - n);
@@ -154,7 +154,7 @@ bool dosWrite(uint16_t handle, BufferView buffer, uint16_t pos, uint16_t count, 
 // taken.
 void dosSeek(uint16_t handle, SeekOrigin origin, int32_t offset) {
     consoleNextStep();
-    if (!isArchive(handle)) return;
+    if (!isArchiveHandle(handle)) return;
     if (origin == seekFromStart) {
         archive.pos = uint32_t(offset);
     } else if (archive.known && int64_t(archive.status.size) + offset >= 0) {

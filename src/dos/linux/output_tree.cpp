@@ -1,6 +1,7 @@
 #include "dos/linux/output_tree.h"
 
 #include "dos/common/name_match.h"
+#include "dos/common/same_string.h"
 #include "dos/linux/console.h"
 #include "dos/linux/host_path.h"
 #include "format/names.h"
@@ -123,12 +124,6 @@ bool mayHaveAnswering(const Directory& d, const char* dosName) {
 
 bool isSeparator(uint8_t c) { return c == '\\' || c == '/'; }
 
-bool same(const char* a, const char* b) {
-    for (; *a == *b; a++, b++)
-        if (*a == 0) return true;
-    return false;
-}
-
 void copy(char* to, const char* from) {
     while ((*to++ = *from++) != 0) {}
 }
@@ -138,7 +133,7 @@ bool isDots(const char* name) {
 }
 
 // Appends `name` to the host path of n bytes at `out`, behind a separator.
-size_t join(char* out, size_t n, const char* name) {
+size_t appendLevel(char* out, size_t n, const char* name) {
     if (n != 0 && out[n - 1] != '/' && n + 1 < outputWhereRoom) out[n++] = '/';
     for (; *name != 0 && n + 1 < outputWhereRoom; name++) out[n++] = *name;
     out[n] = 0;
@@ -150,9 +145,9 @@ void whereOf(uint8_t i, const char* name, char* out) {
     uint8_t chain[outputPathSize];
     unsigned depth = 0;
     for (uint8_t at = i; at != destinationRecord; at = records[at].parent) chain[depth++] = at;
-    size_t n = join(out, 0, destinationPath);
-    while (depth != 0) n = join(out, n, records[chain[--depth]].hostName);
-    if (name != nullptr) join(out, n, name);
+    size_t n = appendLevel(out, 0, destinationPath);
+    while (depth != 0) n = appendLevel(out, n, records[chain[--depth]].hostName);
+    if (name != nullptr) appendLevel(out, n, name);
 }
 
 void failAt(uint8_t i, const char* name, long cause) {
@@ -355,7 +350,7 @@ uint8_t destination(const uint8_t* path, uint8_t storedStart) {
 uint8_t childNamed(uint8_t parent, const char* dosName) {
     for (unsigned i = 1; i < recordCount; i++) {
         const Directory& d = records[i];
-        if (d.inUse && d.parent == parent && same(d.dosName, dosName)) return uint8_t(i);
+        if (d.inUse && d.parent == parent && sameString(d.dosName, dosName)) return uint8_t(i);
     }
     return none;
 }

@@ -1,4 +1,4 @@
-#include "pack/names.h"
+#include "pack/storable_names.h"
 
 #include <cstdio>
 
