@@ -169,9 +169,11 @@ TEST_P(LostReport, DecidesTheExitStatusWithTheWorkDone) {
     const std::vector<std::string> was = filesBelow(t.path());
     std::string k = std::string("'") + KORVAL_PATH + "' ";
     // A redirection that begins with a pipe takes the command into a group,
-    // which the pipe's reader has left by the time korval starts.
+    // which starts korval only once the pipe's reader has closed its end.
     std::string command = k + c.words + c.redirect;
-    if (c.redirect[1] == '|') command = "{ sleep 0.5; " + k + c.words + "; }" + c.redirect;
+    if (c.redirect[1] == '|')
+        command = "{ until rm closed 2>/dev/null; do sleep 0.02; done; " + k + c.words + "; }" +
+                  c.redirect;
     ProgramRun r = runProgram("/bin/bash", {"-c", "set -o pipefail; " + command}, t.path());
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     if (c.exitCode == 1) {
@@ -211,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
         LostReportCase{"extract_to_a_full_disk", "x x.sfx out", " >/dev/full", 1, false, extracted},
         LostReportCase{"extract_to_a_closed_output", "x x.sfx out", " >&-", 1, false, extracted},
         // The reader has gone before korval writes a byte.
-        LostReportCase{"extract_to_a_closed_pipe", "x x.sfx out", " | { exec 0<&-; sleep 2; }", 1,
-                       false, extracted},
+        LostReportCase{"extract_to_a_closed_pipe", "x x.sfx out",
+                       " | { exec 0<&-; : >closed; sleep 2; }", 1, false, extracted},
         LostReportCase{"extract_quietly_to_a_closed_output", "x -q x.sfx out", " >&-", 0, false,
                        extracted}),
     [](const testing::TestParamInfo<LostReportCase>& i) { return i.param.what; });
