@@ -218,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     front::RunState run{};
     front::startRun(run);
     front::extractArchive(run);
-    if (run.archiveHandle != 0) dosClose(run.archiveHandle);
+    if (run.archiveHandle != 0) dos::dosClose(run.archiveHandle);
     outputForget();
 
     snapshot(root, dest, after);

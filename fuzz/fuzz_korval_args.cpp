@@ -18,6 +18,8 @@
 #include "fuzz_check.h"
 #include "pack/error.h"
 
+using namespace dos;
+
 namespace {
 
 using cli::Args;

@@ -20,6 +20,8 @@
 #include "unpack/decode_chunks.h"
 #include "unpack/unpack_file.h"
 
+using namespace dos;
+
 namespace {
 
 using script::Bytes;

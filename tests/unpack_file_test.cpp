@@ -11,6 +11,8 @@
 #include "support/test_stream.h"
 #include "unpack/unpack_file.h"
 
+using namespace dos;
+
 namespace {
 
 using namespace unpack;

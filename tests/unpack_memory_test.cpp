@@ -13,6 +13,8 @@
 #include "unpack/unpack_file.h"
 #include "unpack/unpack_memory.h"
 
+using namespace dos;
+
 namespace {
 
 using namespace unpack;

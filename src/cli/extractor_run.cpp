@@ -67,7 +67,7 @@ front::RunState& startExtractorRun(const ArchiveSource& source,
     refuseDamagedLayout(source, outcome);
     char full[PATH_MAX];
     hostSetOwnPath(realpath(source.path().c_str(), full) ? full : source.path().c_str());
-    if (archiveOpen) dosClose(run.archiveHandle);
+    if (archiveOpen) dos::dosClose(run.archiveHandle);
     archiveOpen = false;
     front::startRun(run);
     return run;

@@ -5,6 +5,8 @@
 
 #include "format/buffer_view.h"
 
+namespace dos {
+
 enum SeekOrigin : uint8_t { seekFromStart = 0, seekFromEnd = 2 };
 
 // 02h: one character to standard output, unbuffered.
@@ -43,3 +45,5 @@ uint8_t dosEnvironmentByte(uint16_t pos);
 DirectoryView dosDirectoryBuffer();
 InputView dosInputBuffer();
 WindowView dosOutputWindow();
+
+} // namespace dos

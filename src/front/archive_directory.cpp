@@ -6,6 +6,8 @@
 
 namespace front {
 
+using namespace dos;
+
 const uint8_t defaultOwnName[13] = "MOLV.EXE";
 
 namespace {

@@ -13,7 +13,7 @@ extern const uint8_t defaultOwnName[13];
 
 bool locateArchive(RunState& run);
 bool loadDirectory(RunState& run);
-void seekArchive(RunState& run, SeekOrigin origin, int32_t offset);
+void seekArchive(RunState& run, dos::SeekOrigin origin, int32_t offset);
 bool readArchive(RunState& run, uint16_t count, uint16_t offset);
 
 } // namespace front

@@ -4,6 +4,8 @@
 
 namespace front {
 
+using namespace dos;
+
 const char reportDoneText[] = "\n\r";
 const char openFailedText[] = " Open";
 const char crcFailedText[] = " CRC";

@@ -10,6 +10,8 @@
 
 namespace front {
 
+using namespace dos;
+
 namespace {
 
 const char* failureWord(unpack::UnpackStatus status) {

@@ -23,7 +23,7 @@ bool extractFile(RunState& run, uint16_t fileName);
 // entry are made. False from `step` ends the pass.
 template <class Step> bool extractionPass(RunState& run, Step step) {
     return forEachSelectedFile(run, [&](const format::FileRecord& record) {
-        seekArchive(run, seekFromStart, int32_t(record.dataOffset));
+        seekArchive(run, dos::seekFromStart, int32_t(record.dataOffset));
         if (run.pendingDirectory != 0) {
             buildOutputPrefix(run);
             run.pendingDirectory = 0;

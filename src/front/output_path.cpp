@@ -6,6 +6,8 @@
 
 namespace front {
 
+using namespace dos;
+
 namespace {
 
 const uint8_t pathChars = outputPathSize - 1;

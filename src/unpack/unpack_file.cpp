@@ -7,6 +7,8 @@
 
 namespace unpack {
 
+using namespace dos;
+
 namespace {
 
 // The archive and the output file, through the DOS services. A read or write

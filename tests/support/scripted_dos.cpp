@@ -7,6 +7,8 @@
 #include "format/command_tail.h"
 #include "front/extraction.h"
 
+using namespace dos;
+
 namespace script {
 namespace {
 
@@ -61,6 +63,8 @@ void startRun(front::RunState& run) { front::startRun(run); }
 } // namespace script
 
 using script::state;
+
+namespace dos {
 
 void dosDisplayChar(uint8_t c) { state.console += char(c); }
 
@@ -154,3 +158,5 @@ uint8_t dosEnvironmentByte(uint16_t pos) {
 DirectoryView dosDirectoryBuffer() { return {script::directoryBytes}; }
 InputView dosInputBuffer() { return {script::inputBytes}; }
 WindowView dosOutputWindow() { return {script::windowBytes}; }
+
+} // namespace dos

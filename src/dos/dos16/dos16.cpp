@@ -5,6 +5,8 @@
 #include "dos/dos.h"
 #include "front/extraction.h"
 
+using namespace dos;
+
 extern "C" {
 
 // The registers a call of interrupt 21h takes; AX to DX come back changed.
@@ -122,6 +124,8 @@ void BufferView::moveDown(uint16_t from, uint16_t count) const {
                  : "memory");
 }
 
+namespace dos {
+
 void dosDisplayChar(uint8_t c) {
     DosRegisters r = call(0x0200);
     r.dx = c;
@@ -236,5 +240,7 @@ uint8_t dosEnvironmentByte(uint16_t pos) {
 DirectoryView dosDirectoryBuffer() { return {bufferSegment(0)}; }
 InputView dosInputBuffer() { return {bufferSegment(1)}; }
 WindowView dosOutputWindow() { return {bufferSegment(2)}; }
+
+} // namespace dos
 
 void dosStart() { front::runExtractor(run); }

@@ -9,6 +9,8 @@
 #include "dos/linux/output_tree.h"
 #include "dos/linux/system.h"
 
+using namespace dos;
+
 namespace {
 
 // Every record here starts zeroed, so that none takes room in the program's
@@ -92,6 +94,8 @@ bool hostSetCommandTail(int argc, const char* const* argv) {
 void hostSetOwnPath(const char* ownPath) {
     formEnvironmentBlock(environmentBlock, sizeof environmentBlock, ownPath);
 }
+
+namespace dos {
 
 void dosDisplayChar(uint8_t c) { consolePut(c); }
 
@@ -186,3 +190,5 @@ uint8_t dosEnvironmentByte(uint16_t pos) {
 DirectoryView dosDirectoryBuffer() { return {directoryBytes}; }
 InputView dosInputBuffer() { return {inputBytes}; }
 WindowView dosOutputWindow() { return {windowBytes}; }
+
+} // namespace dos

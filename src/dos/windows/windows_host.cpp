@@ -7,6 +7,8 @@
 #include "dos/windows/wide_text.h"
 #include "dos/windows/windows_start.h"
 
+using namespace dos;
+
 namespace {
 
 // Positions into the tail are 8 bits wide: with 256 bytes no scan can leave
@@ -66,6 +68,8 @@ void hostSetOwnPath() {
     formEnvironmentBlock(environmentBlock, sizeof environmentBlock,
                          reinterpret_cast<const char*>(directoryBytes));
 }
+
+namespace dos {
 
 void dosDisplayChar(uint8_t c) { consolePut(c); }
 
@@ -159,3 +163,5 @@ uint8_t dosEnvironmentByte(uint16_t pos) { return environmentBlock[pos]; }
 DirectoryView dosDirectoryBuffer() { return {directoryBytes}; }
 InputView dosInputBuffer() { return {inputBytes}; }
 WindowView dosOutputWindow() { return {windowBytes}; }
+
+} // namespace dos
