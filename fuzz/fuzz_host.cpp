@@ -39,6 +39,8 @@
 #include "fuzz_check.h"
 #include "support/test_archive.h"
 
+using namespace dos::linuxhost;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

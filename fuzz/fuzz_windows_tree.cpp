@@ -17,6 +17,8 @@
 #include "fuzz_check.h"
 #include "windows/scripted_kernel32.h"
 
+using namespace dos::winhost;
+
 namespace {
 
 using scripted::fs;

@@ -9,6 +9,8 @@
 #include "support/run_process.h"
 #include "support/test_files.h"
 
+using namespace dos::linuxhost;
+
 namespace {
 
 std::string map(const std::string& dos) {

@@ -24,6 +24,8 @@
 #include "pack/fd.h"
 #include "pack/storable_names.h"
 
+using namespace dos::linuxhost;
+
 namespace cli {
 
 namespace {

@@ -14,6 +14,8 @@
 #include "pack/error.h"
 #include "pack/storable_names.h"
 
+using namespace dos::linuxhost;
+
 namespace cli {
 
 namespace {

@@ -15,6 +15,8 @@
 #include "dos/linux/host_start.h"
 #include "pack/fd.h"
 
+namespace dos::linuxhost {
+
 namespace {
 
 char held[4096];
@@ -119,3 +121,5 @@ void consoleNoteFailure(const char* where, long why) {
 }
 
 void consoleNextStep() { showCause(); }
+
+} // namespace dos::linuxhost

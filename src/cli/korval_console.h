@@ -4,4 +4,8 @@
 
 // The error of the first write of the console that failed, which lost what
 // followed; 0 when every byte arrived.
+namespace dos::linuxhost {
+
 int hostConsoleLost();
+
+} // namespace dos::linuxhost

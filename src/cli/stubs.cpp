@@ -12,6 +12,8 @@
 #include "pack/input_reader.h"
 #include "pack/stub.h"
 
+using namespace dos::linuxhost;
+
 namespace cli {
 
 const Option targetOption = {0, "target", "NAME",

@@ -8,6 +8,8 @@
 #include "support/test_name.h"
 #include "windows/scripted_kernel32.h"
 
+using namespace dos::winhost;
+
 namespace {
 
 using scripted::directory;

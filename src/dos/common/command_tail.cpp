@@ -1,5 +1,7 @@
 #include "dos/common/command_tail.h"
 
+namespace dos::common {
+
 bool formCommandTail(uint8_t* tail, int count, const char* const* words) {
     uint8_t text[format::commandTailMostText];
     unsigned n = 0;
@@ -13,3 +15,5 @@ bool formCommandTail(uint8_t* tail, int count, const char* const* words) {
     }
     return format::writeCommandTail(tail, text, n);
 }
+
+} // namespace dos::common

@@ -1,5 +1,7 @@
 #include "dos/common/environment_block.h"
 
+namespace dos::common {
+
 void formEnvironmentBlock(uint8_t* block, size_t size, const char* ownPath) {
     const uint8_t head[] = {0, 0, 1, 0};
     size_t n = 0;
@@ -7,3 +9,5 @@ void formEnvironmentBlock(uint8_t* block, size_t size, const char* ownPath) {
     for (const char* c = ownPath; *c != 0 && n + 1 < size; c++) block[n++] = uint8_t(*c);
     if (n < size) block[n] = 0;
 }
+
+} // namespace dos::common

@@ -5,5 +5,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+namespace dos::common {
+
 // A path that does not fit `size` is cut; the block always ends in a NUL.
 void formEnvironmentBlock(uint8_t* block, size_t size, const char* ownPath);
+
+} // namespace dos::common

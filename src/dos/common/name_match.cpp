@@ -2,6 +2,8 @@
 
 #include "format/names.h"
 
+namespace dos::common {
+
 bool answersTo(const char* existing, const char* dosName) {
     bool sameLower = true, sameUpper = true;
     for (;; existing++, dosName++) {
@@ -13,3 +15,5 @@ bool answersTo(const char* existing, const char* dosName) {
         if (!sameLower && !sameUpper) return false;
     }
 }
+
+} // namespace dos::common

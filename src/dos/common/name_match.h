@@ -6,6 +6,10 @@
 #pragma once
 #include <stdint.h>
 
+namespace dos::common {
+
 inline uint8_t asciiLowerCase(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 0x20) : c; }
 
 bool answersTo(const char* existing, const char* dosName);
+
+} // namespace dos::common

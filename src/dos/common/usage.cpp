@@ -2,6 +2,8 @@
 
 #include "dos/common/same_string.h"
 
+namespace dos::common {
+
 HelpRequest helpRequested(int count, const char* const* words) {
     for (int i = 0; i < count; i++) {
         if (sameString(words[i], "--help")) return helpRequest;
@@ -35,3 +37,5 @@ const char usageText[] =
 #endif
 
 const char versionText[] = "molv " KORVAL_VERSION " (KORVAL SFX 2.18), " KORVAL_TARGET_LABEL "\n";
+
+} // namespace dos::common

@@ -4,6 +4,8 @@
 #pragma once
 #include <stdint.h>
 
+namespace dos::common {
+
 enum HelpRequest : uint8_t { noHelpRequest, helpRequest, versionRequest };
 
 // The first of --help and --version among the words, as whole words.
@@ -13,3 +15,5 @@ HelpRequest helpRequested(int count, const char* const* words);
 extern const char usageLead[];
 extern const char usageText[];
 extern const char versionText[];
+
+} // namespace dos::common

@@ -3,6 +3,8 @@
 #include "dos/linux/host_start.h"
 #include "dos/linux/system.h"
 
+namespace dos::linuxhost {
+
 namespace {
 
 uint8_t held[4096];
@@ -38,3 +40,5 @@ void consoleNoteFailure(const char*, long) {}
 void consoleNextStep() {}
 
 void hostFlushConsole() { flush(); }
+
+} // namespace dos::linuxhost

@@ -7,6 +7,8 @@
 #pragma once
 #include <stdint.h>
 
+namespace dos::linuxhost {
+
 void consolePut(uint8_t c);
 // A file is about to be written: a watching user sees its path first.
 void consoleFileStarts();
@@ -23,3 +25,5 @@ enum FailureCause : long {
 void consoleNoteFailure(const char* where, long cause);
 // The run has moved on to its next step.
 void consoleNextStep();
+
+} // namespace dos::linuxhost

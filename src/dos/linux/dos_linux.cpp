@@ -9,6 +9,10 @@
 #include "dos/linux/output_tree.h"
 #include "dos/linux/system.h"
 
+using namespace dos::common;
+
+namespace dos::linuxhost {
+
 using namespace dos;
 
 namespace {
@@ -94,6 +98,10 @@ bool hostSetCommandTail(int argc, const char* const* argv) {
 void hostSetOwnPath(const char* ownPath) {
     formEnvironmentBlock(environmentBlock, sizeof environmentBlock, ownPath);
 }
+
+} // namespace dos::linuxhost
+
+using namespace dos::linuxhost;
 
 namespace dos {
 

@@ -3,6 +3,10 @@
 #include "dos/common/name_match.h"
 #include "dos/linux/system.h"
 
+using namespace dos::common;
+
+namespace dos::linuxhost {
+
 namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
@@ -72,3 +76,5 @@ bool hostPath(const char* dosPath, char* out, size_t room) {
     }
     return true;
 }
+
+} // namespace dos::linuxhost

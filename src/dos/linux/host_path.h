@@ -2,6 +2,8 @@
 #pragma once
 #include <stddef.h>
 
+namespace dos::linuxhost {
+
 // Room enough for the host path of any destination the command tail holds.
 const size_t hostPathRoom = 256;
 
@@ -13,3 +15,5 @@ const size_t hostPathRoom = 256;
 // given. Links are followed: this is for the paths the user names. False
 // when the result does not fit `room`.
 bool hostPath(const char* dosPath, char* out, size_t room);
+
+} // namespace dos::linuxhost

@@ -3,6 +3,8 @@
 // the extractor's passes in their own process.
 #pragma once
 
+namespace dos::linuxhost {
+
 // Forms the command tail from the words behind the program's name (see
 // dos/common/command_tail.h). False when they do not fit its 127 bytes; the
 // tail is then left empty.
@@ -13,3 +15,5 @@ void hostSetOwnPath(const char* ownPath);
 const char* hostExecutablePath();
 // Writes out what the console still holds; the extractor's end does it itself.
 void hostFlushConsole();
+
+} // namespace dos::linuxhost

@@ -4,6 +4,8 @@
 
 #include "dos/linux/molv_main.h"
 
+using namespace dos::linuxhost;
+
 int main(int argc, char** argv) {
     molvMain(argc, argv, ownFile(reinterpret_cast<const char*>(getauxval(AT_EXECFN))));
 }

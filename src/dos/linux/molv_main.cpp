@@ -5,6 +5,10 @@
 #include "dos/linux/system.h"
 #include "front/extraction.h"
 
+using namespace dos::common;
+
+namespace dos::linuxhost {
+
 namespace {
 
 front::RunState run;
@@ -52,3 +56,5 @@ void molvMain(int argc, const char* const* argv, const char* ownPath) {
     hostSetOwnPath(ownPath != nullptr ? ownPath : "");
     front::runExtractor(run);
 }
+
+} // namespace dos::linuxhost

@@ -6,6 +6,10 @@
 #include "dos/linux/host_path.h"
 #include "format/names.h"
 
+using namespace dos::common;
+
+namespace dos::linuxhost {
+
 namespace {
 
 using format::outputPathSize;
@@ -515,3 +519,5 @@ void outputForget() {
     filtersUsed = false;
     openCount = 0;
 }
+
+} // namespace dos::linuxhost

@@ -18,6 +18,8 @@
 
 #include "dos/linux/system.h"
 
+namespace dos::linuxhost {
+
 // Room for the host path of any output file, for reports.
 const size_t outputWhereRoom = 512;
 
@@ -33,3 +35,5 @@ int outputCreate(const uint8_t* path, uint8_t storedStart, const sys::Status* ar
 // Closes and forgets every directory, the destination too, as before a run:
 // for a process that runs the extractor more than once.
 void outputForget();
+
+} // namespace dos::linuxhost

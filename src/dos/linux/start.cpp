@@ -3,6 +3,8 @@
 // _start hands its address to linuxStart with the stack aligned for calls.
 #include "dos/linux/molv_main.h"
 
+using namespace dos::linuxhost;
+
 extern "C" [[noreturn]] void linuxStart(long* stack);
 
 #if defined(__x86_64__)

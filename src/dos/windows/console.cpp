@@ -4,6 +4,8 @@
 #include "dos/windows/upper_case.h"
 #include "dos/windows/wide_text.h"
 
+namespace dos::winhost {
+
 namespace {
 
 uint8_t held[4096];
@@ -122,3 +124,5 @@ void consoleWaitIfAlone() {
         if (got == 1 && r.eventType == win::keyEvent && r.keyDown) return;
     }
 }
+
+} // namespace dos::winhost

@@ -5,6 +5,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+namespace dos::winhost {
+
 void consolePut(uint8_t c);
 // A file is about to be written: a watching user sees its path first.
 void consoleFileStarts();
@@ -18,3 +20,5 @@ void consoleWriteText(const char* text, bool toErrors);
 // closes with it: it then asks for a key before it ends, so that the report
 // can be read. From a console or a script it never waits.
 void consoleWaitIfAlone();
+
+} // namespace dos::winhost

@@ -5,6 +5,8 @@
 #include "format/device_names.h"
 #include "format/names.h"
 
+namespace dos::winhost {
+
 namespace {
 
 const uint8_t* destination = nullptr; // set with destinationLength
@@ -234,3 +236,5 @@ void outputForget() {
     releaseFrom(0);
     levelStoredStart = 0;
 }
+
+} // namespace dos::winhost

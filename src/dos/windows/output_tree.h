@@ -14,6 +14,8 @@
 
 #include "dos/windows/kernel32.h"
 
+namespace dos::winhost {
+
 // Called once the command line is parsed: the destination as typed, up to
 // its first byte not above 0x20.
 void outputSetDestination(const uint8_t* word);
@@ -26,3 +28,5 @@ win::Handle outputCreate(const uint8_t* path, uint8_t storedStart);
 // Closes and forgets every directory held, as before a run: for the tests,
 // which run the tree more than once.
 void outputForget();
+
+} // namespace dos::winhost

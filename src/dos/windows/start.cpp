@@ -6,6 +6,10 @@
 #include "dos/windows/windows_start.h"
 #include "front/extraction.h"
 
+using namespace dos::common;
+
+using namespace dos::winhost;
+
 namespace {
 
 front::RunState run;
@@ -24,7 +28,7 @@ const char* programName(const char16_t* line, const char16_t* arguments) {
 
 } // namespace
 
-const uint8_t* hostDestinationWord() { return run.commandTail + run.destinationWord; }
+const uint8_t* dos::winhost::hostDestinationWord() { return run.commandTail + run.destinationWord; }
 
 extern "C" [[noreturn]] void start() {
     const char16_t* line = GetCommandLineW();

@@ -3,6 +3,8 @@
 #include "dos/windows/kernel32.h"
 #include "dos/windows/wide_text.h"
 
+namespace dos::winhost {
+
 size_t putUpperWide(uint32_t codePoint, char16_t* to) {
     if (codePoint >= 'a' && codePoint <= 'z') codePoint -= 0x20;
     size_t n = wintext::putWide(codePoint, to);
@@ -12,3 +14,5 @@ size_t putUpperWide(uint32_t codePoint, char16_t* to) {
         for (size_t i = 0; i < n; i++) to[i] = upper[i];
     return n;
 }
+
+} // namespace dos::winhost

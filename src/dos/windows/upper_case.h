@@ -5,6 +5,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+namespace dos::winhost {
+
 // One code point as UTF-16 at `to` (room for two units), a to z and every
 // character the system upper-cases upper-cased; answers 1 or 2.
 size_t putUpperWide(uint32_t codePoint, char16_t* to);
+
+} // namespace dos::winhost

@@ -7,6 +7,10 @@
 #include "dos/windows/wide_text.h"
 #include "dos/windows/windows_start.h"
 
+using namespace dos::common;
+
+namespace dos::winhost {
+
 using namespace dos;
 
 namespace {
@@ -68,6 +72,10 @@ void hostSetOwnPath() {
     formEnvironmentBlock(environmentBlock, sizeof environmentBlock,
                          reinterpret_cast<const char*>(directoryBytes));
 }
+
+} // namespace dos::winhost
+
+using namespace dos::winhost;
 
 namespace dos {
 

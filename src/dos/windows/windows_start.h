@@ -4,6 +4,8 @@
 
 #include "dos/windows/command_tail.h"
 
+namespace dos::winhost {
+
 // Forms the command tail from what stands behind the program's name. False
 // when it does not fit its 127 bytes; the tail is then left empty.
 bool hostSetCommandTail(const char16_t* arguments);
@@ -12,3 +14,5 @@ bool hostSetCommandTail(const char16_t* arguments);
 void hostSetOwnPath();
 // The destination word of the parsed command line, as typed.
 const uint8_t* hostDestinationWord();
+
+} // namespace dos::winhost
