@@ -13,9 +13,9 @@
 #include <string>
 
 #include "dos/windows/output_tree.h"
+#include "dos/windows/scripted_kernel32.h"
 #include "format/names.h"
 #include "fuzz_check.h"
-#include "windows/scripted_kernel32.h"
 
 using namespace dos::winhost;
 

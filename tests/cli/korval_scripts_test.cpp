@@ -8,9 +8,9 @@
 
 #include "json_value.h"
 #include "pack/archive_reader.h"
+#include "pack/pack_test_support.h"
+#include "pack/run_program.h"
 #include "pack/storable_names.h"
-#include "pack_test_support.h"
-#include "run_program.h"
 #include "support/test_archive.h"
 
 namespace {

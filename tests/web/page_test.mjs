@@ -12,6 +12,8 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { accessSync, constants, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync, copyFileSync } from 'node:fs';
 import { delimiter, join, relative } from 'node:path';
 import { strict as assert } from 'node:assert';
+import { createRequire } from 'node:module';
+import { pathToFileURL } from 'node:url';
 import { createServer } from 'node:http';
 
 const env = process.env;
@@ -35,9 +37,11 @@ const executable = (p) => {
 const chromium = env.KORVAL_CHROMIUM ||
   (env.PATH || '').split(delimiter).filter(Boolean).flatMap((d) => ['chromium', 'chromium-browser'].map((n) => join(d, n)))
     .find(executable);
+// Its packages are those of the page, installed by npm ci in web/.
+const webModules = createRequire(new URL('../../web/package.json', import.meta.url));
 let puppeteer;
 try {
-  puppeteer = (await import('puppeteer-core')).default;
+  puppeteer = (await import(pathToFileURL(webModules.resolve('puppeteer-core')).href)).default;
 } catch {
   skip('puppeteer-core is not installed (npm ci in web/)');
 }
@@ -45,7 +49,7 @@ if (!chromium) skip('Chromium not found in PATH');
 if (!executable(chromium)) skip(`Chromium ${chromium} cannot be run`);
 
 const korval = join(env.KORVAL_BIN, 'korval');
-const axeSource = readFileSync(new URL('../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
+const axeSource = readFileSync(webModules.resolve('axe-core/axe.min.js'), 'utf8');
 const work = env.KORVAL_WORK;
 const shots = env.KORVAL_SHOTS;
 rmSync(work, { recursive: true, force: true });

@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "pack/archive_reader.h"
+#include "pack/pack_test_support.h"
+#include "pack/run_program.h"
 #include "pack/storable_names.h"
-#include "pack_test_support.h"
-#include "run_program.h"
 
 namespace {
 

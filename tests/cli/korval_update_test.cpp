@@ -10,9 +10,9 @@
 
 #include "format/directory.h"
 #include "pack/archive_reader.h"
+#include "pack/pack_test_support.h"
+#include "pack/run_program.h"
 #include "pack/storable_names.h"
-#include "pack_test_support.h"
-#include "run_program.h"
 #include "support/test_archive.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "front/banner.h"
-#include "pack_test_support.h"
-#include "run_program.h"
+#include "pack/pack_test_support.h"
+#include "pack/run_program.h"
 
 namespace {
 

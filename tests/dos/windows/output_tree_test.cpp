@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "dos/windows/output_tree.h"
+#include "dos/windows/scripted_kernel32.h"
 #include "format/names.h"
 #include "support/test_name.h"
-#include "windows/scripted_kernel32.h"
 
 using namespace dos::winhost;
 

@@ -19,8 +19,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "pack_test_support.h"
-#include "run_program.h"
+#include "pack/pack_test_support.h"
+#include "pack/run_program.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "pack/archive_reader.h"
-#include "pack_test_support.h"
-#include "run_program.h"
+#include "pack/pack_test_support.h"
+#include "pack/run_program.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "pack/archive_reader.h"
-#include "pack_test_support.h"
-#include "run_program.h"
+#include "pack/pack_test_support.h"
+#include "pack/run_program.h"
 
 namespace {
 

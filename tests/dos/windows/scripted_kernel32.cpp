@@ -1,4 +1,4 @@
-#include "windows/scripted_kernel32.h"
+#include "dos/windows/scripted_kernel32.h"
 
 #include <cstdint>
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "pack/pack_test_support.h"
+#include "pack/run_program.h"
 #include "pack/storable_names.h"
-#include "pack_test_support.h"
-#include "run_program.h"
 
 namespace {
 
