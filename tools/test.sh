@@ -17,9 +17,18 @@ jobs=$(nproc)
 work=$(mktemp -d)
 left_out=() skipped=() failed=()
 
+# A command that fails outside the parts' own checks ends the run: the
+# report names it.
+set -o errtrace
+stopped=
+trap 'stopped="line $LINENO: $BASH_COMMAND"' ERR
+
 report() {
   local code=$?
   rm -rf "$work"
+  if [ $code -ne 0 ] && [ ${#failed[@]} -eq 0 ]; then
+    failed+=("tools/test.sh itself, which stopped (exit code $code${stopped:+ at $stopped})")
+  fi
   if [ ${#failed[@]} -gt 0 ]; then
     echo
     echo "FAILED:"
@@ -95,7 +104,11 @@ fi
 make_older_root() {
   local root=build/debian11-root mirror
   if [ ! -x "$root/bin/sh" ] && [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null; then
-    mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+    # The machine's own mirror, from either form of apt's list; a root that
+    # debootstrap made has only sources.list.
+    mirror=$({ sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources
+      sed -n 's/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\) .*/\2/p' /etc/apt/sources.list; } 2>/dev/null |
+      head -n 1) || true
     mkdir -p build
     for mirror in ${mirror:-http://deb.debian.org/debian} http://archive.debian.org/debian; do
       rm -rf "$root.new"
