@@ -115,10 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto& b : builds) {
             if (!unpack::crcLoopRuns(b.crc)) continue;
             unpack::chooseFastLoop(b.fast);
-            unpack::crcLoopChoice = b.crc;
+            unpack::chooseCrcLoop(b.crc);
             Outcome other = unpackOnce(entry, entrySize, copyPacked, {}, {});
             unpack::chooseFastLoop(FastLoop::best);
-            unpack::crcLoopChoice = CrcLoop::best;
+            unpack::chooseCrcLoop(CrcLoop::best);
             FUZZ_CHECK(sameEnd(clean, other));
         }
     }

@@ -27,12 +27,13 @@ uint16_t crc16Update(const Crc16Table& table, uint16_t crc, BufferView buffer, u
 // carry-less multiplication on 128-bit or on 256-bit registers.
 enum class CrcLoop : uint8_t { best, table, clmul, vpclmul };
 
-// Which build runs: the best this processor runs, unless a test or a
-// benchmark chooses another.
-inline CrcLoop crcLoopChoice = CrcLoop::best;
-
 // Whether this processor runs that build.
 bool crcLoopRuns(CrcLoop loop);
+
+// Which build runs: the best this processor runs, asked of it once, unless
+// a test or a benchmark chose another with chooseCrcLoop.
+CrcLoop chosenCrcLoop();
+void chooseCrcLoop(CrcLoop loop);
 
 // crc16Update over plain memory of any length, by the same builds.
 uint16_t crc16Memory(const Crc16Table& table, uint16_t crc, const uint8_t* bytes, size_t count);

@@ -38,7 +38,7 @@ bool choose(const std::string& name) {
     }
     for (const auto& c : crcLoops) {
         if (name != c.name) continue;
-        unpack::crcLoopChoice = c.loop;
+        unpack::chooseCrcLoop(c.loop);
         return unpack::crcLoopRuns(c.loop);
     }
     ADD_FAILURE() << "KORVAL_LOOPS: no build is named " << name;

@@ -43,10 +43,10 @@ TEST(Crc16, AnyPieceEqualsTheByteByByteValueOnEveryBuild) {
     for (uint16_t count = 120; count <= 290; count++)
         all.push_back({uint16_t(count % 7), count, 0x5A5A});
     const CrcLoop loops[] = {CrcLoop::table, CrcLoop::clmul, CrcLoop::vpclmul};
-    CrcLoop before = crcLoopChoice;
+    CrcLoop before = chosenCrcLoop();
     for (CrcLoop loop : loops) {
         if (!crcLoopRuns(loop)) continue;
-        crcLoopChoice = loop;
+        chooseCrcLoop(loop);
         for (const Piece& p : all) {
             uint16_t ref = p.crc;
             for (uint32_t i = 0; i < p.count; i++)
@@ -55,7 +55,7 @@ TEST(Crc16, AnyPieceEqualsTheByteByByteValueOnEveryBuild) {
                 << "build " << int(loop) << ": " << p.pos << "+" << p.count;
         }
     }
-    crcLoopChoice = before;
+    chooseCrcLoop(before);
 }
 
 } // namespace

@@ -80,25 +80,25 @@ long removeFile(int at, const char* name) { return answer(unlinkat(at, name, 0))
 
 long mayWrite(int at, const char* name) { return answer(faccessat(at, name, W_OK, 0)); }
 
-long read(int fd, void* to, size_t count) {
+// A transfer of what the system gives at once, through interruptions: the
+// layer above takes short ones as the kernel's own calls give them.
+template <class Call> long uninterrupted(Call call) {
     for (;;) {
-        ssize_t r = ::read(fd, to, count);
+        ssize_t r = call();
         if (r >= 0 || errno != EINTR) return answer(r);
     }
+}
+
+long read(int fd, void* to, size_t count) {
+    return uninterrupted([&] { return ::read(fd, to, count); });
 }
 
 long readAt(int fd, void* to, size_t count, uint64_t offset) {
-    for (;;) {
-        ssize_t r = pread(fd, to, count, off_t(offset));
-        if (r >= 0 || errno != EINTR) return answer(r);
-    }
+    return uninterrupted([&] { return pread(fd, to, count, off_t(offset)); });
 }
 
 long write(int fd, const void* from, size_t count) {
-    for (;;) {
-        ssize_t r = ::write(fd, from, count);
-        if (r >= 0 || errno != EINTR) return answer(r);
-    }
+    return uninterrupted([&] { return ::write(fd, from, count); });
 }
 
 void close(int fd) { ::close(fd); }
