@@ -149,7 +149,13 @@ struct Scanner {
             return directory(in.hostPath, st, parts);
         parts = in.storedAs;
         // The levels above the last are not entered as directories of the
-        // scan: their names are checked here.
+        // scan: their names are checked here, and an excluded one leaves
+        // out what lies below it, as it would in a walk.
+        std::vector<std::string> above;
+        for (size_t i = 0; i + 1 < parts.size(); i++) {
+            above.push_back(parts[i]);
+            if (excluded(options.excludes, joined(above))) return;
+        }
         bool fits = true;
         for (size_t i = 0; i + 1 < parts.size(); i++)
             fits = nameFits(in.hostPath, parts[i]) && fits;

@@ -248,6 +248,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"README.TXT", "DOCS\\A.TXT"}},
         ChoiceCase{
             "list_with_exclusions", {"-x", "*.txt", "-T", "-"}, "src/docs\n", {"SRC\\DOCS\\A.BAK"}},
+        // A file named by its path is left out with a directory it lies in.
+        ChoiceCase{"exclusion_of_the_directory_of_a_named_file",
+                   {"src/docs/a.txt", "src/readme.txt", "-x", "docs"},
+                   "",
+                   {"SRC\\README.TXT"}},
+        ChoiceCase{"exclusion_of_the_parent_of_a_listed_directory",
+                   {"-x", "src/docs", "-T", "list.txt"},
+                   "",
+                   {"SRC\\README.TXT"}},
         ChoiceCase{"colliding_names_left_out",
                    {"src", "other", "--skip-unstorable"},
                    "",
