@@ -14,6 +14,7 @@
 #include "cli/extractor_run.h"
 #include "cli/korval_console.h"
 #include "cli/pipes.h"
+#include "dos/linux/console.h"
 #include "dos/linux/host_start.h"
 #include "dos/linux/output_tree.h"
 #include "format/directory.h"
@@ -34,9 +35,12 @@ namespace {
 // extractor's console as its own reports are, and not written.
 bool skipExisting(front::RunState& run, uint16_t fileName) {
     front::PathState state = front::appendFileName(run, fileName);
-    if (state != front::pathUsable || !outputExists(run.outputPath, run.storedStart)) return false;
+    char where[outputWhereRoom];
+    if (state != front::pathUsable || !outputExists(run.outputPath, run.storedStart, where))
+        return false;
     if (run.options.oneLine) front::clearLine(run);
     front::putOutputPath(run, fileName, state);
+    consoleFileIs(run.outputPath, where);
     front::putString(run, run.options.oneLine ? " Skipped" : " Skipped\n\r");
     return true;
 }
@@ -196,7 +200,7 @@ const Command extractCommand = {
     "to it in their place among the words, which must fit a DOS command line: 126\n"
     "characters, no blank inside a word, no empty word. With -p there is no DEST:\n"
     "every word is a SPEC. ARCHIVE - reads standard input. The report lines are\n"
-    "the extractor's, with / between the levels of a path.\n"
+    "the extractor's, each path as this host names the file (out/DOCS/A.TXT).\n"
     "The exit status is 1 when a file could not be extracted, and when a SPEC\n"
     "matched no file (each is named on standard error; the others are extracted).\n",
     {

@@ -1,5 +1,5 @@
 // korval x's console, behind the extractor's console calls in place of
-// molv's: paths with '/' between their levels, bytes of names that a
+// molv's: each file's path as this host names it, bytes of names that a
 // terminal could take for controls shown escaped ("\x9b"), and the cause of
 // each failed file on standard error once the report line of its file is
 // out.
@@ -21,6 +21,10 @@ namespace {
 
 char held[4096];
 size_t heldCount = 0;
+// Where the line being written begins in `held`, and whether all of it is
+// still there to be replaced.
+size_t lineStart = 0;
+bool lineHeld = true;
 int watched = -1; // whether standard output is a terminal; -1 until asked
 
 int lost = 0;      // the error of the first console write that failed
@@ -40,7 +44,8 @@ void writeReport(int fd, const char* bytes, size_t n) {
 
 void flush() {
     writeReport(STDOUT_FILENO, held, heldCount);
-    heldCount = 0;
+    lineHeld = lineStart == heldCount;
+    heldCount = lineStart = 0;
 }
 
 void hold(char c) {
@@ -73,6 +78,13 @@ std::string shownSafely(const char* name) {
     return s;
 }
 
+// A byte of the extractor's report as shown.
+std::string shown(uint8_t c) {
+    // No stored name holds a backslash but between its levels.
+    if (c == '\\') return "/";
+    return unsafe(c) ? escaped(c) : std::string(1, char(c));
+}
+
 std::string causeText(long why) {
     switch (why) {
     case causeSymbolicLink: return "is a symbolic link";
@@ -103,12 +115,34 @@ void consolePut(uint8_t c) {
         for (char e : escaped(c)) hold(e);
         widerBy += 3;
     } else {
-        // A path as this host writes it, to be pasted into a shell: no
-        // stored name holds a backslash but between its levels.
         hold(c == '\\' ? '/' : char(c));
+    }
+    if (c == '\r' || c == '\n') {
+        lineStart = heldCount;
+        lineHeld = true;
     }
     if (previous == '\n' && c == '\r') showCause();
     previous = c;
+}
+
+// The extractor's path on the line, as the user typed the destination and
+// as the levels that exist are named, so that it can be pasted: out/docs/A.TXT
+// where the extractor shows OUT\DOCS\A.TXT. A line that shows less than the
+// path (-n) stays.
+void consoleFileIs(const uint8_t* path, const char* where) {
+    std::string was;
+    size_t columns = 0;
+    for (; path[columns] != 0; columns++) was += shown(path[columns]);
+    if (where[0] == 0 || !lineHeld || heldCount - lineStart != was.size() ||
+        was.compare(0, was.size(), held + lineStart, was.size()) != 0)
+        return;
+    // The current directory, where no destination was given, is no level
+    // the extractor shows.
+    if (path[0] != '.' && where[0] == '.' && where[1] == '/') where += 2;
+    std::string now = shownSafely(where);
+    heldCount = lineStart;
+    for (char c : now) hold(c);
+    widerBy = now.size() > columns ? unsigned(now.size() - columns) : 0;
 }
 
 void consoleFileStarts() {

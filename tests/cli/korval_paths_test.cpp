@@ -239,4 +239,62 @@ INSTANTIATE_TEST_SUITE_P(
                               {"SRC\\README.MD"}}),
     [](const testing::TestParamInfo<SlashCase>& i) { return i.param.what; });
 
+struct ReportCase {
+    const char* what;
+    std::vector<std::string> existing; // below the test folder: a name ending in .txt a file
+    std::vector<std::string> words;    // behind "korval x A.SFX"; "{T}" is the test folder
+    std::string out;                   // standard output; "{T}" is the test folder
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.what; }
+
+class Report : public testing::TestWithParam<ReportCase> {};
+
+// What korval x reports is each file's path on this host, to be pasted: the
+// levels that exist as they are named there, not as the extractor
+// upper-cases them.
+TEST_P(Report, NamesEachFileByItsHostPath) {
+    const ReportCase& c = GetParam();
+    TempDir t;
+    makeTree(t);
+    ASSERT_EQ(korval({"a", "-q", t / "A.SFX", t / "proj"}).exitCode, 0);
+    for (const std::string& e : c.existing) {
+        if (e.ends_with(".txt"))
+            t.write(e, text("old"));
+        else
+            std::filesystem::create_directories(t / e);
+    }
+    std::vector<std::string> words = {"x", "A.SFX"};
+    for (const std::string& w : c.words) words.push_back(expand(w, "{T}", t.path()));
+    ProgramRun r = korval(words, t.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, expand(c.out, "{T}", t.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Korval, Report,
+    testing::Values(
+        ReportCase{"new_destination", {}, {"out", "docs/a.txt"}, "OUT/DOCS/A.TXT\n\r"},
+        ReportCase{
+            "destination_in_lower_case", {"out"}, {"out", "docs/a.txt"}, "out/DOCS/A.TXT\n\r"},
+        ReportCase{
+            "level_below_in_lower_case", {"out/docs"}, {"out", "docs/a.txt"}, "out/docs/A.TXT\n\r"},
+        ReportCase{
+            "file_in_lower_case", {"out/docs/a.txt"}, {"out", "docs/a.txt"}, "out/docs/a.txt\n\r"},
+        ReportCase{
+            "destination_ending_in_a_slash", {"out"}, {"out/", "docs/a.txt"}, "out/DOCS/A.TXT\n\r"},
+        ReportCase{
+            "absolute_destination", {"out"}, {"{T}/out", "docs/a.txt"}, "{T}/out/DOCS/A.TXT\n\r"},
+        ReportCase{"drive_dropped", {"out"}, {"c:out", "docs/a.txt"}, "out/DOCS/A.TXT\n\r"},
+        ReportCase{"no_destination", {}, {}, "DOCS/A.TXT\n\rSRC/README.MD\n\rSRC/CLI/MAIN.CPP\n\r"},
+        ReportCase{"names_only", {"out"}, {"out", "docs/a.txt", "-n"}, "A.TXT\n\r"},
+        // The extractor clears as many columns as it wrote.
+        ReportCase{"one_line",
+                   {"out"},
+                   {"c:out", "docs/a.txt", "src/*.md", "-l"},
+                   "out/DOCS/A.TXT\r" + std::string(16, ' ') + "\rout/SRC/README.MD"},
+        ReportCase{
+            "kept", {"out/docs/a.txt"}, {"-k", "out", "docs/a.txt"}, "out/docs/a.txt Skipped\n\r"}),
+    [](const testing::TestParamInfo<ReportCase>& i) { return i.param.what; });
+
 } // namespace

@@ -35,7 +35,9 @@ void consoleFileStarts() {
     if (watched == 2) flush();
 }
 
-// molv names no cause: its console is the extractor's.
+// molv names no cause and shows the paths as the extractor forms them: its
+// console is the extractor's.
+void consoleFileIs(const uint8_t*, const char*) {}
 void consoleNoteFailure(const char*, long) {}
 void consoleNextStep() {}
 

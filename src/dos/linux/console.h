@@ -12,6 +12,9 @@ namespace dos::linuxhost {
 void consolePut(uint8_t c);
 // A file is about to be written: a watching user sees its path first.
 void consoleFileStarts();
+// The file whose output path `path` was just reported is `where` on this
+// host, "" when that is not known.
+void consoleFileIs(const uint8_t* path, const char* where);
 
 // Why a file failed, beyond Linux's error numbers.
 enum FailureCause : long {

@@ -128,9 +128,10 @@ bool dosOpen(DirectoryView names, uint16_t pos, uint16_t* handle) {
 
 bool dosCreate(const uint8_t* path, uint8_t storedStart, uint16_t* handle) {
     consoleNextStep();
-    consoleFileStarts();
     int fd =
         outputCreate(path, storedStart, archive.known ? &archive.status : nullptr, outputWhere);
+    consoleFileIs(path, outputWhere);
+    consoleFileStarts();
     return takeHandle(fd, handle);
 }
 

@@ -453,12 +453,14 @@ void outputMakeDirectory(const uint8_t* path, uint8_t storedStart) {
         sys::makeDirectory(sys::workingDirectory, host);
 }
 
-bool outputExists(const uint8_t* path, uint8_t storedStart) {
+bool outputExists(const uint8_t* path, uint8_t storedStart, char* where) {
     char name[outputPathSize], found[outputPathSize];
     uint8_t i = fileLevel(path, storedStart, name);
     int at = i == none ? -1 : descriptor(i);
     sys::Status st;
-    return at >= 0 && find(i, at, name, found, &st);
+    if (at < 0 || !find(i, at, name, found, &st)) return false;
+    whereOf(i, found, where);
+    return true;
 }
 
 int outputCreate(const uint8_t* path, uint8_t storedStart, const sys::Status* archive,
@@ -466,7 +468,7 @@ int outputCreate(const uint8_t* path, uint8_t storedStart, const sys::Status* ar
     char name[outputPathSize], found[outputPathSize];
     uint8_t i = fileLevel(path, storedStart, name);
     if (i == none) {
-        copy(where, failedWhere);
+        where[0] = 0;
         return refuse(failedWhere, failedCause);
     }
     whereOf(i, name, where);

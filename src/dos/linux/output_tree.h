@@ -26,10 +26,11 @@ const size_t outputWhereRoom = 512;
 // The directory `path` names, a level of the destination or below it.
 void outputMakeDirectory(const uint8_t* path, uint8_t storedStart);
 // Whether `path` names something that exists, found as outputCreate finds
-// it (korval x --keep leaves it as it is).
-bool outputExists(const uint8_t* path, uint8_t storedStart);
+// it (korval x --keep leaves it as it is); `where` receives its host path.
+bool outputExists(const uint8_t* path, uint8_t storedStart, char* where);
 // A new empty regular file for `path`, open for writing, or -1 with the
-// cause told to the console. `where` receives the host path of the file.
+// cause told to the console. `where` receives the host path of the file, or
+// "" when a directory on its way failed.
 // `archive`, when given, is the file being read, which is never replaced.
 int outputCreate(const uint8_t* path, uint8_t storedStart, const sys::Status* archive, char* where);
 // Closes and forgets every directory, the destination too, as before a run:

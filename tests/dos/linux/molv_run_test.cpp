@@ -226,8 +226,8 @@ TEST_F(MolvRun, KorvalXShowsWhatATerminalWouldObeyEscaped) {
                      0644),
               0);
     Ran k = runProcess({"/usr/bin/timeout", "10", KORVAL_PATH, "x", dir / "sfx", "k"}, dir.path());
-    // Its paths as this host writes them, the escape's backslash apart.
-    EXPECT_EQ(k.out, "K/\\x9b2J.TXT Open File Error!\n\rK/Z.TXT\n\r");
+    // Its paths as this host names the files, the escape's backslash apart.
+    EXPECT_EQ(k.out, "k/\\x9b2J.TXT Open File Error!\n\rk/Z.TXT\n\r");
     EXPECT_EQ(k.err.rfind("korval: k/\\x9b2J.TXT: is not a regular file\n", 0), 0u) << k.err;
     Ran oneLine = runProcess({KORVAL_PATH, "x", dir / "sfx", "l", "-l"}, dir.path());
     // Nine characters as the extractor counts them, twelve as shown.

@@ -97,20 +97,26 @@ class Tree {
     TempDir t;
 };
 
-// The console of a run over `members` below DEST whose file `refused` (a
-// DOS path below DEST, or none) is reported " Open". korval x prints no
-// banner.
-// korval x shows a path as this host writes it, the extractor as it makes it.
+// korval x shows a file's path on this host, below dest as it was typed;
+// the extractor shows the path it makes.
 std::string shownPath(Tool tool, const std::string& member) {
-    std::string p = "DEST\\" + member;
-    if (tool == korvalX) std::replace(p.begin(), p.end(), '\\', '/');
+    if (tool != korvalX) return "DEST\\" + member;
+    std::string p = "dest/" + member;
+    std::replace(p.begin(), p.end(), '\\', '/');
     return p;
 }
 
-std::string consoleWith(Tool tool, const std::string& refused) {
+// The console of a run over `members` below DEST whose file `refused` (a
+// DOS path below DEST, or none) is reported " Open", by korval x under the
+// host path `refusedAs` when that is another name that answers to it.
+// korval x prints no banner.
+std::string consoleWith(Tool tool, const std::string& refused, const std::string& refusedAs = "") {
     std::string c = tool != korvalX ? banner : "";
-    for (const auto& m : members)
-        c += shownPath(tool, m.first) + (m.first == refused ? " Open File Error!\n\r" : "\n\r");
+    for (const auto& m : members) {
+        std::string shown = shownPath(tool, m.first);
+        if (m.first == refused && tool == korvalX && !refusedAs.empty()) shown = refusedAs;
+        c += shown + (m.first == refused ? " Open File Error!\n\r" : "\n\r");
+    }
     return c;
 }
 
@@ -119,6 +125,7 @@ struct Trap {
     std::function<void(const TempDir&)> lay; // what dest holds before the run
     std::string refused;                     // the member reported " Open", or ""
     std::string cause;                       // what korval x says of it
+    std::string refusedAs = "";              // its host path, when another name answers to it
 };
 
 void linkAt(const std::string& target, const std::string& at) {
@@ -130,7 +137,7 @@ const std::vector<Trap> traps = {
      "dest/A.TXT: is a symbolic link"},
     // Found for A.TXT by the case-insensitive match.
     {"LowerCaseLink", [](const TempDir& t) { linkAt("../outside/VICTIM", t / "dest/a.txt"); },
-     "A.TXT", "dest/a.txt: is a symbolic link"},
+     "A.TXT", "dest/a.txt: is a symbolic link", "dest/a.txt"},
     {"DirectoryLink", [](const TempDir& t) { linkAt("../outside", t / "dest/SUB"); }, "SUB\\F.TXT",
      "dest/SUB: is a symbolic link"},
     {"DanglingLink", [](const TempDir& t) { linkAt("../outside/NEW.TXT", t / "dest/B.TXT"); },
@@ -142,7 +149,7 @@ const std::vector<Trap> traps = {
     {"Fifo", [](const TempDir& t) { ASSERT_EQ(mkfifo((t / "dest/B.TXT").c_str(), 0644), 0); },
      "B.TXT", "dest/B.TXT: is not a regular file"},
     {"DirectoryInTheWay", [](const TempDir& t) { mkdir((t / "dest/b.txt").c_str(), 0755); },
-     "B.TXT", "dest/b.txt: is not a regular file"},
+     "B.TXT", "dest/b.txt: is not a regular file", "dest/b.txt"},
     {"FileInTheWay", [](const TempDir& t) { writeFile(t / "dest/SUB", "a file\n"); }, "SUB\\F.TXT",
      "dest/SUB: Not a directory"},
     // Replaced by a new file: the other name keeps the old contents.
@@ -168,7 +175,7 @@ TEST_P(Trapped, NothingOutsideChangesAndTheTrapIsReported) {
 
     Ran r = tree.extract();
 
-    EXPECT_EQ(r.out, consoleWith(tool, trap.refused));
+    EXPECT_EQ(r.out, consoleWith(tool, trap.refused, trap.refusedAs));
     if (tool != korvalX) {
         EXPECT_EQ(r.exitCode, trap.refused.empty() ? 4 : 3);
         EXPECT_EQ(r.err, "");
@@ -227,7 +234,7 @@ TEST_P(Destination, HoldingTheArchiveKeepsIt) {
     std::string before = readFile(t / "sfx");
     ASSERT_EQ(link((t / "sfx").c_str(), (t / "dest/b.txt").c_str()), 0);
     Ran r = tree.extract();
-    EXPECT_EQ(r.out, consoleWith(GetParam(), "B.TXT"));
+    EXPECT_EQ(r.out, consoleWith(GetParam(), "B.TXT", "dest/b.txt"));
     if (GetParam() == korvalX)
         EXPECT_EQ(r.err.rfind("korval: dest/b.txt: is the archive itself\n", 0), 0u) << r.err;
     EXPECT_EQ(readFile(t / "sfx"), before);
