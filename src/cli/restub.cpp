@@ -102,7 +102,12 @@ int restub(const std::vector<Word>& words) {
     std::vector<pack::InputFile> files = pack::keptFiles(old, {});
     if (stub.dos) {
         refuseDosProgramName(out);
+        const bool had = !files.empty();
         files = dosFiles(files, skip, out);
+        // As korval a refuses to store no file: an archive of files does not
+        // become an empty one behind a row of warnings.
+        if (had && files.empty())
+            throw pack::Error(out + " not written: every file is left out, none to store");
     }
     const std::string replaces = refuseToReplace(out, force);
     pack::PackOptions options;

@@ -648,6 +648,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"restub", "x.sfx", "--stub", "dos-stub", "X.EXE"},
                    1,
                    "LONGNAME.TEXT: the name \"LONGNAME.TEXT\" is not a DOS 8.3 name"},
+        // An archive of files never becomes one of none unasked, as under korval a.
+        RestubCase{"every_file_left_out",
+                   {"restub", "--skip-unstorable", "x.sfx", "--stub", "dos-stub", "X.EXE"},
+                   1,
+                   "X.EXE not written: every file is left out, none to store"},
         RestubCase{"stub_that_is_no_program",
                    {"restub", "x.sfx", "--stub", "text", "y.sfx"},
                    1,
