@@ -52,7 +52,7 @@ std::string failure(const ArchiveSource& source, const front::RunState& run, uin
     const char* dir =
         reinterpret_cast<const char*>(run.directoryBuffer.bytes + run.prefixDirectory);
     const char* name = reinterpret_cast<const char*>(run.directoryBuffer.bytes + fileName);
-    std::string why = extractionProblem(dir, name);
+    std::string why = describe(extractionProblem(dir, name));
     if (!why.empty()) return why;
     try {
         if (!archive) archive = std::make_unique<pack::Archive>(source.path(), source.name());

@@ -1,7 +1,5 @@
 #include "cli/extraction_problem.h"
 
-#include <cstdio>
-
 #include "front/output_path.h"
 #include "pack/storable_names.h"
 
@@ -17,52 +15,45 @@ size_t copiedLength(const std::string& name) {
     return n;
 }
 
-// Why one level of an upper-cased path is refused, worded; the verdict is
-// the extractor's own.
-std::string levelProblem(const std::string& level, bool first) {
+// Why one level of an upper-cased path is refused; the verdict is the
+// extractor's own.
+pack::Problem levelProblem(const std::string& level, bool first) {
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(level.data());
-    if (front::componentsSafe(bytes, 0, uint8_t(level.size()), true)) return "";
-    if (level.empty())
-        return first ? "it begins with a backslash, at the root" : "one of its levels is empty";
-    if (level == "." || level == "..")
-        return "the level \"" + level + "\" would lead out of the destination";
-    if (level.find(':') != std::string::npos) return "it holds ':', which names a drive";
-    return "it holds '/', which it does not take in a stored name";
+    if (front::componentsSafe(bytes, 0, uint8_t(level.size()), true)) return {};
+    if (level.empty()) return first ? pack::ProblemCode::pathAtRoot : pack::ProblemCode::levelEmpty;
+    if (level == "." || level == "..") {
+        pack::Problem p(pack::ProblemCode::levelLeadsOut);
+        p.name[0] = level;
+        return p;
+    }
+    if (level.find(':') != std::string::npos) return pack::ProblemCode::levelNamesDrive;
+    return pack::ProblemCode::levelHoldsSlash;
 }
 
 } // namespace
 
-std::string extractionProblem(const std::string& dirName, const std::string& name) {
+pack::Problem extractionProblem(const std::string& dirName, const std::string& name) {
     const size_t dirCopied = copiedLength(dirName), nameCopied = copiedLength(name);
     if (dirCopied < dirName.size() || nameCopied < name.size()) {
         const std::string& cut = dirCopied < dirName.size() ? dirName : name;
-        char byte[8];
-        std::snprintf(byte, sizeof byte, "0x%02X", uint8_t(cut[copiedLength(cut)]));
-        return "the extractor would write it as " +
-               pack::printableName(
-                   pack::upcased(dirName.substr(0, dirCopied) + name.substr(0, nameCopied))) +
-               ": it ends a name at the byte " + byte;
+        pack::Problem p(pack::ProblemCode::nameCutShort, uint8_t(cut[copiedLength(cut)]));
+        p.name[0] = pack::upcased(dirName.substr(0, dirCopied) + name.substr(0, nameCopied));
+        return p;
     }
     const std::string path = pack::upcased(dirName + name);
     const size_t most = format::outputPathSize - 1;
-    if (path.size() > most)
-        return "the extractor refuses it: its path is " + std::to_string(path.size()) +
-               " characters long, more than the " + std::to_string(most) +
-               " of the extractor's output paths";
+    if (path.size() > most) return {pack::ProblemCode::pathTooLong, path.size(), most};
     for (size_t from = 0;;) {
         size_t end = path.find('\\', from);
-        std::string p = levelProblem(path.substr(from, end - from), from == 0);
-        if (!p.empty()) return "the extractor refuses it: " + p;
+        if (pack::Problem p = levelProblem(path.substr(from, end - from), from == 0)) return p;
         if (end == std::string::npos) break;
         from = end + 1;
     }
     // Only the entry's levels are made before its files are created.
     if (pack::upcased(name).find('\\') != std::string::npos)
-        return std::string("the extractor cannot create it: its file name holds ") +
-               (name.find('\\') != std::string::npos ? "a backslash"
-                                                     : "'|', which upper-cases to a backslash") +
-               ", and no directory is made for that";
-    return "";
+        return name.find('\\') != std::string::npos ? pack::ProblemCode::fileNameHoldsBackslash
+                                                    : pack::ProblemCode::fileNameHoldsBar;
+    return {};
 }
 
 } // namespace cli

@@ -3,10 +3,12 @@
 #pragma once
 #include <string>
 
+#include "pack/problem.h"
+
 namespace cli {
 
 // Why the extractor would not write the member of entry `dirName` named
-// `name` under that path, below any destination, or "" when it would.
-std::string extractionProblem(const std::string& dirName, const std::string& name);
+// `name` under that path, below any destination, or none when it would.
+pack::Problem extractionProblem(const std::string& dirName, const std::string& name);
 
 } // namespace cli

@@ -142,7 +142,7 @@ int test(const std::vector<Word>& words) {
     }
     for (const pack::ArchivedFile& f : archive.files()) {
         std::string why = describe(pack::fileProblem(archive, f, *buffers));
-        if (why.empty()) why = extractionProblem(f.dirName, f.name);
+        if (why.empty()) why = describe(extractionProblem(f.dirName, f.name));
         std::string path = pack::printableName(f.path);
         if (verbose)
             std::printf("%-6s %s%s%s\n", why.empty() ? "OK" : "FAILED", path.c_str(),

@@ -76,6 +76,28 @@ std::string describe(const Problem& p) {
         return printableName(p.name[0]) + " lies outside the archive's data";
     case ProblemCode::entriesOverlap:
         return "members overlap: " + printableName(p.name[0]) + " and " + printableName(p.name[1]);
+    case ProblemCode::nameCutShort:
+        return "the extractor would write it as " + printableName(p.name[0]) +
+               ": it ends a name at the byte " + hexByte(n[0]);
+    case ProblemCode::pathTooLong:
+        return "the extractor refuses it: its path is " + num + " characters long, more than the " +
+               std::to_string(n[1]) + " of the extractor's output paths";
+    case ProblemCode::pathAtRoot:
+        return "the extractor refuses it: it begins with a backslash, at the root";
+    case ProblemCode::levelEmpty: return "the extractor refuses it: one of its levels is empty";
+    case ProblemCode::levelLeadsOut:
+        return "the extractor refuses it: the level \"" + p.name[0] +
+               "\" would lead out of the destination";
+    case ProblemCode::levelNamesDrive:
+        return "the extractor refuses it: it holds ':', which names a drive";
+    case ProblemCode::levelHoldsSlash:
+        return "the extractor refuses it: it holds '/', which it does not take in a stored name";
+    case ProblemCode::fileNameHoldsBackslash:
+        return "the extractor cannot create it: its file name holds a backslash, and no "
+               "directory is made for that";
+    case ProblemCode::fileNameHoldsBar:
+        return "the extractor cannot create it: its file name holds '|', which upper-cases to a "
+               "backslash, and no directory is made for that";
     }
     return "";
 }

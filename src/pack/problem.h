@@ -54,6 +54,18 @@ enum class ProblemCode : uint8_t {
     // Entries that cannot all be as written: name[0] and name[1] the files.
     entryOutsideData,
     entriesOverlap,
+    // A file that the extractor would not write where its stored names say:
+    // name[0] the path it would write or the level it refuses, figure[0] a
+    // byte or the path's length, figure[1] the longest path it writes.
+    nameCutShort,
+    pathTooLong,
+    pathAtRoot,
+    levelEmpty,
+    levelLeadsOut,
+    levelNamesDrive,
+    levelHoldsSlash,
+    fileNameHoldsBackslash,
+    fileNameHoldsBar,
 };
 
 struct Problem {
