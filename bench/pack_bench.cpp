@@ -60,8 +60,8 @@ Row measure(const std::string& name, const std::vector<const Bytes*>& inputs, in
     r.name = name;
     for (const Bytes* b : inputs) {
         r.bytes += b->size();
-        r.k9 += korvalSize(*b, 9, 0);
-        r.k1 += korvalSize(*b, 1, 0);
+        r.k9 += korvalSize(*b, pack::maxLevel, 0);
+        r.k1 += korvalSize(*b, pack::minLevel, 0);
         r.gz += toolSize("gzip -9 -n -c", *b);
         r.xz += toolSize("xz -9 -T1 -c", *b);
         r.lzss += lzssSize(b->data(), b->size());
@@ -71,10 +71,10 @@ Row measure(const std::string& name, const std::vector<const Bytes*>& inputs, in
             for (const Bytes* b : inputs) korvalSize(*b, level, threads);
         });
     };
-    r.t9 = timed(9, 0);
-    r.t9one = timed(9, 1);
-    r.t1 = timed(1, 0);
-    r.t1one = timed(1, 1);
+    r.t9 = timed(pack::maxLevel, 0);
+    r.t9one = timed(pack::maxLevel, 1);
+    r.t1 = timed(pack::minLevel, 0);
+    r.t1one = timed(pack::minLevel, 1);
     return r;
 }
 

@@ -36,7 +36,7 @@ std::string tooLarge(const std::string& what) {
 
 // Method 2 must beat storing, headers counted: 18 + packed < 8 + size.
 bool worthPacking(int level, uint64_t size) {
-    return level > 0 && size > method2HeaderSize - storedHeaderSize;
+    return level != storingLevel && size > method2HeaderSize - storedHeaderSize;
 }
 
 // A kept entry is copied, never packed.

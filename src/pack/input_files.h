@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "format/packed_header.h"
+
 struct stat;
 
 namespace pack {
@@ -14,7 +16,7 @@ namespace pack {
 struct KeptEntry {
     uint64_t offset = 0; // in the archive
     uint64_t size = 0;   // 0: none, the file is packed
-    int method = 0;
+    int method = format::methodStored;
     // The archive as it was opened when its directory was read, so that the
     // entry's bytes come from that very file: not closed by the reader.
     int archiveFd = -1;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "pack/levels.h"
+
 namespace pack {
 
 SegmentFlight::SegmentFlight(int level, int threads) : pieces_(size_t(std::max(2, 2 * threads))) {
     for (Piece& p : pieces_) free_.push_back(&p);
-    if (level > 0) pool_ = std::make_unique<SegmentPool>(level, threads);
+    if (level != storingLevel) pool_ = std::make_unique<SegmentPool>(level, threads);
 }
 
 SegmentFlight::~SegmentFlight() {
