@@ -11,13 +11,14 @@
 #include <cstring>
 #include <vector>
 
+#include "format/command_tail.h"
 #include "front/command_line.h"
 #include "front/selection.h"
 #include "fuzz_check.h"
 
 namespace {
 
-const uint8_t cr = 0x0D;
+const uint8_t cr = format::carriageReturn;
 
 struct Word {
     uint8_t pos;

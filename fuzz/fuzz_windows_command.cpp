@@ -12,6 +12,7 @@
 
 #include "dos/windows/command_tail.h"
 #include "dos/windows/wide_text.h"
+#include "format/command_tail.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -60,10 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wintail::Request r = wintail::formTail(args, tail);
     FUZZ_CHECK((r == wintail::tooLong) == (utf8Length(rest) > 126));
     if (r == wintail::tooLong) {
-        FUZZ_CHECK(tail[0] == 0 && tail[1] == 0x0D);
+        FUZZ_CHECK(tail[0] == 0 && tail[1] == format::carriageReturn);
         return 0;
     }
-    FUZZ_CHECK(r == wintail::extract && tail[0] <= 126 && tail[1 + tail[0]] == 0x0D);
+    FUZZ_CHECK(r == wintail::extract && tail[0] <= format::commandTailMostText &&
+               tail[1 + tail[0]] == format::carriageReturn);
     // The bytes read back give the arguments, unit for unit.
     std::u16string back;
     for (size_t at = 1; at < size_t(1 + tail[0]);) {

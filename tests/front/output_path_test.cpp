@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "format/command_tail.h"
 #include "front/output_path.h"
 #include "support/scripted_dos.h"
 
@@ -12,17 +13,15 @@ namespace {
 using namespace front;
 
 struct Fixture {
-    uint8_t tail[256];
+    uint8_t tail[format::commandTailRoom];
     uint8_t dir[65536];
     RunState run{};
     uint16_t dirName = 8, fileName;
 
     Fixture(const std::string& destination, const std::string& entry, const std::string& file) {
         script::reset();
-        std::memset(tail, 0, sizeof tail);
         std::string text = " " + destination;
-        std::memcpy(tail + 1, text.data(), text.size());
-        tail[1 + text.size()] = 0x0D;
+        format::writeCommandTail(tail, reinterpret_cast<const uint8_t*>(text.data()), text.size());
         run.commandTail = tail;
         run.destinationWord = destination.empty() ? 0 : 2;
         run.directoryBuffer = {dir};

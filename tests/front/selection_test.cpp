@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "format/command_tail.h"
 #include "front/selection.h"
 
 namespace {
@@ -13,16 +14,14 @@ using namespace front;
 // A run whose tail holds `spec` as its file pattern and whose
 // directory buffer holds `names` as NUL-terminated strings from offset 8.
 struct Fixture {
-    uint8_t tail[256];
+    uint8_t tail[format::commandTailRoom];
     uint8_t dir[65536];
     RunState run{};
     std::vector<uint16_t> at; // where each name stands
 
     Fixture(const std::string& spec, std::vector<std::string> names, bool recurse = false) {
-        std::memset(tail, 0, sizeof tail);
         std::string text = " dest " + spec;
-        std::memcpy(tail + 1, text.data(), text.size());
-        tail[1 + text.size()] = 0x0D;
+        format::writeCommandTail(tail, reinterpret_cast<const uint8_t*>(text.data()), text.size());
         run.commandTail = tail;
         run.specWord = spec.empty() ? 0 : 7;
         run.options.recurse = recurse;

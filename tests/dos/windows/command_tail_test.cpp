@@ -6,6 +6,7 @@
 
 #include "dos/windows/command_tail.h"
 #include "dos/windows/wide_text.h"
+#include "format/command_tail.h"
 
 namespace {
 
@@ -39,14 +40,14 @@ TEST(Tail, FormedAsDosHandsItOverWithin127Bytes) {
     uint8_t tail[256];
     ASSERT_EQ(wintail::formTail(u" caf\u00e9 -n", tail), wintail::extract);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(tail + 1), tail[0]), " caf\xc3\xa9 -n");
-    EXPECT_EQ(tail[1 + tail[0]], 0x0D);
+    EXPECT_EQ(tail[1 + tail[0]], format::carriageReturn);
     // 126 bytes of text and the CR fit; a character of three bytes more does not.
     std::u16string most(126, u'x');
     EXPECT_EQ(wintail::formTail(most.c_str(), tail), wintail::extract);
     EXPECT_EQ(wintail::formTail((std::u16string(124, u'x') + u"\u65e5").c_str(), tail),
               wintail::tooLong);
     EXPECT_EQ(tail[0], 0);
-    EXPECT_EQ(tail[1], 0x0D);
+    EXPECT_EQ(tail[1], format::carriageReturn);
 }
 
 struct DecodeCase {
