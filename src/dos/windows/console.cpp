@@ -54,9 +54,11 @@ size_t writeText(win::Handle h, const uint8_t* bytes, size_t n, bool upcased, bo
             WriteConsoleW(h, wide, win::Dword(units), &done, nullptr);
             units = 0;
         }
-        // A character the upper-casing passed over shows upper-cased too.
-        units += upcased ? putUpperWide(d.codePoint, wide + units)
-                         : wintext::putWide(d.codePoint, wide + units);
+        // A character the upper-casing passed over shows upper-cased too;
+        // ASCII stands as the extractor wrote it, the banner's and the
+        // failure words' small letters with the rest.
+        units += upcased && d.codePoint >= 0x80 ? putUpperWide(d.codePoint, wide + units)
+                                                : wintext::putWide(d.codePoint, wide + units);
         at += d.length;
     }
     win::Dword done;

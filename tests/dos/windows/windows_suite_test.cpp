@@ -235,18 +235,22 @@ TEST_P(WindowsOwn, CommandLineLongerThanDosAllowsIsRefusedWhole) {
 // upper-cased as the ASCII letters are; redirected, the report keeps the
 // extractor's bytes.
 TEST_P(WindowsOwn, DestinationInAnyScriptIsCreatedAsTyped) {
-    place({{"SUB\\", {{"A.TXT", stored(text("a"))}}}});
+    place({{"", {{"NUL", stored(text("device"))}}}, {"SUB\\", {{"A.TXT", stored(text("a"))}}}});
     Ran r = run({"caf\xc3\xa9\\\xe6\x97\xa5"});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(readFile(dir / "CAF\xc3\x89/\xe6\x97\xa5/SUB/A.TXT"), "a");
-    EXPECT_EQ(r.out, banner + "CAF\xa3\x89\\\xc6\x77\x85\\SUB\\A.TXT\n\r");
-    // To a console the same report is text: the characters themselves.
+    EXPECT_EQ(r.out, banner + "CAF\xa3\x89\\\xc6\x77\x85\\NUL Open File Error!\n\r" +
+                         "CAF\xa3\x89\\\xc6\x77\x85\\SUB\\A.TXT\n\r");
+    // To a console the same report is text: the characters themselves, and
+    // the banner and the failure words as they are.
     if (access("/usr/bin/script", X_OK) != 0) return;
     std::string loader = wineDir() + "/" + build().loader;
     Ran shown = runProcess({"/usr/bin/timeout", "60", "/usr/bin/script", "-qec",
                             "'" + loader + "' cmd /c SFX.EXE zo\xc3\xab", "/dev/null"},
                            dir.path());
     EXPECT_NE(shown.out.find("ZO\xc3\x8b\\SUB\\A.TXT"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find(banner.substr(0, banner.find('\r'))), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find(" Open File Error!"), std::string::npos) << shown.out;
 }
 
 TEST_P(WindowsOwn, DeviceNamesAndStreamsAreRefusedBeforeAnythingIsOpened) {
