@@ -185,10 +185,11 @@ void chooseCrcLoop(CrcLoop loop) { chosenLoop = loop; }
 
 uint16_t crc16Memory(const Crc16Table& table, uint16_t crc, const uint8_t* bytes, size_t count) {
 #if KORVAL_CLMUL
-    static const CrcLoop best = crcLoopRuns(CrcLoop::vpclmul) ? CrcLoop::vpclmul
-                                : crcLoopRuns(CrcLoop::clmul) ? CrcLoop::clmul
-                                                              : CrcLoop::table;
-    const CrcLoop loop = chosenLoop == CrcLoop::best ? best : chosenLoop;
+    CrcLoop loop = chosenLoop;
+    if (loop == CrcLoop::best)
+        loop = crcLoopRuns(CrcLoop::vpclmul) ? CrcLoop::vpclmul
+               : crcLoopRuns(CrcLoop::clmul) ? CrcLoop::clmul
+                                             : CrcLoop::table;
     if (loop == CrcLoop::vpclmul && count >= 128) return crcVpclmul(table, crc, bytes, count);
     if (loop != CrcLoop::table && count >= 64) return crcClmul(table, crc, bytes, count);
 #endif

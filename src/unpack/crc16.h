@@ -30,8 +30,8 @@ enum class CrcLoop : uint8_t { best, table, clmul, vpclmul };
 // Whether this processor runs that build.
 bool crcLoopRuns(CrcLoop loop);
 
-// Which build runs: the best this processor runs, asked of it once, unless
-// a test or a benchmark chose another with chooseCrcLoop.
+// Which build runs: the best this processor runs, unless a test or a
+// benchmark chose another with chooseCrcLoop.
 CrcLoop chosenCrcLoop();
 void chooseCrcLoop(CrcLoop loop);
 

@@ -74,10 +74,9 @@ FastLoop chosen = FastLoop::best;
 
 } // namespace
 
-FastDecoder* chosenFastDecoder() {
-    static FastDecoder* const best = fastDecoder(FastLoop::best);
-    return chosen == FastLoop::best ? best : fastDecoder(chosen);
-}
+// The processor is asked once (cpuFeatures); an answer kept here as well
+// would cost the extractor bytes and save nothing.
+FastDecoder* chosenFastDecoder() { return fastDecoder(chosen); }
 
 void chooseFastLoop(FastLoop loop) { chosen = loop; }
 

@@ -129,8 +129,8 @@ typedef FastStop FastDecoder(const uint8_t* ib, uint32_t& ipos, uint32_t iend, u
 // The build of `loop`; null for none or one this processor does not run.
 FastDecoder* fastDecoder(FastLoop loop);
 
-// The build that decodes: the best this processor runs, asked of it once,
-// unless a test or a benchmark chose another.
+// The build that decodes: the best this processor runs, unless a test or a
+// benchmark chose another.
 FastDecoder* chosenFastDecoder();
 // For tests and benchmarks only: decode with `loop` from now on.
 void chooseFastLoop(FastLoop loop);

@@ -2,18 +2,23 @@
 
 namespace dos::common {
 
-bool formCommandTail(uint8_t* tail, int count, const char* const* words) {
-    uint8_t text[format::commandTailMostText];
-    unsigned n = 0;
+namespace {
+
+bool putWords(uint8_t* tail, unsigned& n, int count, const char* const* words) {
     for (int w = 0; w < count; w++) {
-        const char* c = words[w];
-        for (uint8_t b = ' '; b != 0; b = uint8_t(*c++)) {
-            // One byte more than fits, so that the tail is refused whole.
-            if (n == sizeof text) return format::writeCommandTail(tail, text, n + 1);
-            text[n++] = b;
-        }
+        if (!format::putTailByte(tail, n, ' ')) return false;
+        for (const char* c = words[w]; *c != 0; c++)
+            if (!format::putTailByte(tail, n, uint8_t(*c))) return false;
     }
-    return format::writeCommandTail(tail, text, n);
+    return true;
+}
+
+} // namespace
+
+bool formCommandTail(uint8_t* tail, int count, const char* const* words) {
+    format::clearCommandTail(tail);
+    unsigned n = 0;
+    return format::endCommandTail(tail, n, putWords(tail, n, count, words));
 }
 
 } // namespace dos::common

@@ -45,17 +45,11 @@ Request requestOf(const char16_t* arguments) {
 Request formTail(const char16_t* arguments, uint8_t* tail) {
     size_t n = 0;
     while (arguments[n] != 0) n++;
-    for (size_t i = 0; i < format::commandTailRoom; i++) tail[i] = 0;
+    format::clearCommandTail(tail);
     size_t bytes = n > textRoom ? wintext::noRoom
                                 : wintext::utf8FromWide(arguments, n, tail + 1, textRoom - 1);
-    if (bytes == wintext::noRoom) {
-        for (size_t i = 0; i < format::commandTailRoom; i++) tail[i] = 0;
-        tail[1] = format::carriageReturn;
-        return tooLong;
-    }
-    tail[0] = uint8_t(bytes);
-    tail[1 + bytes] = format::carriageReturn;
-    return extract;
+    const bool fits = bytes != wintext::noRoom;
+    return format::endCommandTail(tail, fits ? unsigned(bytes) : 0, fits) ? extract : tooLong;
 }
 
 } // namespace wintail
