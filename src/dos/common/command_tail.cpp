@@ -18,7 +18,8 @@ bool putWords(uint8_t* tail, unsigned& n, int count, const char* const* words) {
 bool formCommandTail(uint8_t* tail, int count, const char* const* words) {
     format::clearCommandTail(tail);
     unsigned n = 0;
-    return format::endCommandTail(tail, n, putWords(tail, n, count, words));
+    const bool fits = putWords(tail, n, count, words);
+    return format::endCommandTail(tail, n, fits);
 }
 
 } // namespace dos::common
