@@ -1,14 +1,18 @@
 // Any bytes as one archived file, unpacked through the scripted DOS layer:
 // it stays inside its buffers and ends, a good result stands for the right
-// bytes, both decoding paths agree, and a read or write that fails or comes
+// bytes, both decoding paths agree, decoding on memory in steps stopped at
+// chunk ends ends as in one go, and a read or write that fails or comes
 // short ends it at once with that failure, the output a prefix of the
 // clean run's.
 //
-// The input: a byte of choices (bit 0: copy packed files), a read fault and
+// The input: a byte of choices (bit 0: copy packed files; the others the
+// size of a step on memory, in KiB), a read fault and
 // a write fault (scripted_faults.h), then the entry as it stands at its
 // dataOffset.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "dos/dos.h"
 #include "format/big_endian.h"
@@ -19,6 +23,7 @@
 #include "support/scripted_dos.h"
 #include "unpack/decode_chunks.h"
 #include "unpack/unpack_file.h"
+#include "unpack/unpack_memory.h"
 
 using namespace dos;
 
@@ -87,6 +92,45 @@ void checkGoodResult(const uint8_t* entry, size_t size, bool copyPacked, const O
     }
 }
 
+// The stream on memory, decoded in one go and in steps of `step` bytes
+// stopped at chunk ends: the same bytes and the same end.
+void checkSteps(const uint8_t* entry, size_t size, uint64_t step) {
+    struct Source {
+        const uint8_t* next;
+        size_t left;
+        Bytes out;
+    };
+    auto decode = [&](bool inSteps) {
+        Source src = {entry + format::method2HeaderSize, size - format::method2HeaderSize, {}};
+        unpack::StreamIo io = {&src,
+                               [](void* c, uint8_t* to, uint16_t count) {
+                                   Source& s = *static_cast<Source*>(c);
+                                   if (count > s.left) return false;
+                                   std::copy_n(s.next, count, to);
+                                   s.next += count;
+                                   s.left -= count;
+                                   return true;
+                               },
+                               [](void* c, const uint8_t* from, uint16_t count) {
+                                   Source& s = *static_cast<Source*>(c);
+                                   s.out.insert(s.out.end(), from, from + count);
+                                   return true;
+                               }};
+        static unpack::UnpackBuffers buffers;
+        unpack::StreamDecoder d(io, format::read32(entry, format::packedSizeAt), buffers);
+        while (d.step(inSteps ? step : unpack::StreamDecoder::toTheEnd)) {}
+        return std::make_pair(d.result(), src.out);
+    };
+    auto [whole, wholeOut] = decode(false);
+    auto [stepped, steppedOut] = decode(true);
+    FUZZ_CHECK(wholeOut == steppedOut);
+    FUZZ_CHECK(whole.end == stepped.end && whole.packedCrc == stepped.packedCrc &&
+               whole.unpackedCrc == stepped.unpackedCrc && whole.unread == stepped.unread &&
+               whole.produced == stepped.produced && whole.chunkEnds == stepped.chunkEnds &&
+               whole.largestChunkInput == stepped.largestChunkInput &&
+               whole.largestChunkOutput == stepped.largestChunkOutput);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -121,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             unpack::chooseCrcLoop(CrcLoop::best);
             FUZZ_CHECK(sameEnd(clean, other));
         }
+        checkSteps(entry, entrySize, 1 + (data[0] >> 1) * 1024u);
     }
 
     if (read.call == 0 && write.call == 0) return 0;

@@ -23,6 +23,9 @@ struct DecodeStream {
     uint16_t inputEnd;
     WindowView window;
     uint16_t writePos;
+    // The control bits as the last chunk end left them; 0 before the first
+    // byte. A decode that onChunkEnd stopped goes on from there.
+    uint32_t controlBits;
 };
 
 enum DecodeEnd : uint8_t {
@@ -32,7 +35,9 @@ enum DecodeEnd : uint8_t {
 };
 
 // Decodes one whole stream. `onChunkEnd(stream)` runs at every chunk end and
-// answers false to end decoding at once.
+// answers false to end decoding at once; called again on the same stream,
+// decodeChunks goes on behind that chunk end, as if onChunkEnd had answered
+// true (so that a caller can stop to hand its output on).
 //
 // The control bits wait in `cb`: the bits not yet taken at the top, then a
 // marker 1, then zeros. When only the marker is left, the next code bit comes
@@ -72,6 +77,10 @@ template <class OnChunkEnd> DecodeEnd decodeChunks(DecodeStream& s, OnChunkEnd& 
         cb <<= 1;                                                                                  \
     } while (0)
 
+    if (s.controlBits != 0) { // the marker bit is never shifted out
+        cb = s.controlBits;
+        goto nextChunk;
+    }
     {
         uint32_t first;
         KORVAL_TAKE_BYTE(first);
@@ -178,7 +187,9 @@ template <class OnChunkEnd> DecodeEnd decodeChunks(DecodeStream& s, OnChunkEnd& 
     chunkEnd:
         s.readPos = uint16_t(ip);
         s.writePos = uint16_t(op);
+        s.controlBits = cb;
         if (!onChunkEnd(s)) return chunkEndFailed;
+    nextChunk:
         ip = s.readPos;
         iend = s.inputEnd;
         op = s.writePos;

@@ -30,6 +30,7 @@ namespace unpack {
 // A step either goes on or ends the whole operation with a status.
 enum Step : int8_t {
     goOn = 1,
+    paused = 2, // at a chunk end, as the caller asked: decodeRest goes on from there
     stopDamaged = packedCrcBad, // the stream broke a limit of the decoder
     stopRead = readFailed,
     stopWrite = writeFailed,
@@ -101,22 +102,40 @@ template <class Io> Step flushWindow(Unpack<Io>& u) {
     return goOn;
 }
 
-// Carries a failed read or write out of the decoder.
+// Carries a failed read or write out of the decoder, or a pause.
 template <class Io> struct ChunkEnd {
     Unpack<Io>* u;
     Step step;
+    bool pause;
     bool operator()(DecodeStream& s) {
         u->io->chunkEnded(s, u->bytesToRead);
         step = refillInput(*u);
         if (step == goOn) step = flushWindow(*u);
+        if (step == goOn && pause) step = paused;
         return step == goOn;
     }
 };
 
-// Decodes the method-2 stream of the u.bytesToRead bytes ahead, from the
-// first fill to the last write, both CRCs taken from 0. After damaged data
-// what was produced past the last flush is not written.
-template <class Io> Step decodeStream(Unpack<Io>& u) {
+// Decodes the stream from where it stands to the last write. With
+// `pauseAtChunkEnds` it answers `paused` behind each chunk end's refill and
+// flush instead, and the next call goes on from there (on the host: the DOS
+// build's decoder cannot go on, and is never asked to pause).
+template <class Io> Step decodeRest(Unpack<Io>& u, bool pauseAtChunkEnds) {
+    DecodeStream& s = u.stream;
+    ChunkEnd<Io> chunkEnd = {&u, goOn, pauseAtChunkEnds};
+#ifdef KORVAL_DOS16
+    DecodeEnd end = decodeChunksDos16(s, chunkEnd);
+#else
+    DecodeEnd end = decodeChunks(s, chunkEnd);
+#endif
+    if (end == chunkEndFailed) return chunkEnd.step;
+    if (end == streamDamaged) return stopDamaged;
+    return writePiece(u, s.window, 0, s.writePos);
+}
+
+// Reads the first piece of the method-2 stream of the u.bytesToRead bytes
+// ahead and sets the stream up in the buffers, both CRCs taken from 0.
+template <class Io> Step startStream(Unpack<Io>& u) {
     u.crcs = true;
     u.readCrc = 0;
     u.writeCrc = 0;
@@ -128,17 +147,16 @@ template <class Io> Step decodeStream(Unpack<Io>& u) {
     s.inputEnd = count;
     s.window = u.work->outputWindow;
     s.writePos = 0;
-    if (first != goOn) return first;
+    s.controlBits = 0;
+    return first;
+}
 
-    ChunkEnd<Io> chunkEnd = {&u, goOn};
-#ifdef KORVAL_DOS16
-    DecodeEnd end = decodeChunksDos16(s, chunkEnd);
-#else
-    DecodeEnd end = decodeChunks(s, chunkEnd);
-#endif
-    if (end == chunkEndFailed) return chunkEnd.step;
-    if (end == streamDamaged) return stopDamaged;
-    return writePiece(u, s.window, 0, s.writePos);
+// Decodes the method-2 stream of the u.bytesToRead bytes ahead, from the
+// first fill to the last write, both CRCs taken from 0. After damaged data
+// what was produced past the last flush is not written.
+template <class Io> Step decodeStream(Unpack<Io>& u) {
+    Step first = startStream(u);
+    return first == goOn ? decodeRest(u, false) : first;
 }
 
 } // namespace unpack

@@ -38,6 +38,45 @@ struct UnpackBuffers {
 
 StreamResult unpackStream(const StreamIo& io, uint32_t packedSize, UnpackBuffers& buffers);
 
+// The reader and writer behind the driver's I/O, and what the result tells
+// besides the CRCs: the bytes written and the sizes of the chunks.
+struct MemoryIo {
+    const StreamIo* io;
+    uint32_t packedSize;
+    StreamResult* result;
+    uint64_t chunkIn, chunkOut; // where the chunk began, in stream and output
+
+    bool read(InputView buffer, uint16_t pos, uint16_t count) {
+        return io->read(io->context, &buffer[pos], count);
+    }
+    bool write(BufferView buffer, uint16_t pos, uint16_t count) {
+        result->produced += count;
+        return io->write(io->context, &buffer[pos], count);
+    }
+    void chunkEnded(const DecodeStream& s, uint32_t bytesToRead);
+};
+
+// The same decoding a part at a time, for a caller that must hand the output
+// on before more is made (the web page, to a deflater that runs in turns):
+// each step decodes at least `atLeast` more bytes, or to the stream's end.
+class StreamDecoder {
+  public:
+    StreamDecoder(const StreamIo& io, uint32_t packedSize, UnpackBuffers& buffers);
+    StreamDecoder(const StreamDecoder&) = delete;
+    StreamDecoder& operator=(const StreamDecoder&) = delete;
+    // False once the stream has ended or decoding stopped: result() tells how.
+    bool step(uint64_t atLeast);
+    static constexpr uint64_t toTheEnd = UINT64_MAX;
+    const StreamResult& result() const { return result_; }
+
+  private:
+    StreamResult result_;
+    UnpackWorkArea work_;
+    MemoryIo memory_;
+    Unpack<MemoryIo> u_;
+    bool started_ = false, ended_ = false;
+};
+
 // The stream held in memory; `write(from, count)` answers whether to go on.
 template <class Write>
 StreamResult unpackMemory(const uint8_t* stream, uint32_t size, UnpackBuffers& buffers,

@@ -52,7 +52,9 @@ struct Memory {
     Bytes written;
 };
 
-Outcome throughMemory(const Bytes& entry, int failingRead, int failingWrite) {
+// `atLeast`: 0 decodes the stream in one call, else a StreamDecoder's steps
+// of that many bytes each.
+Outcome throughMemory(const Bytes& entry, int failingRead, int failingWrite, uint64_t atLeast = 0) {
     Memory m = {&entry, format::method2HeaderSize, 0, failingRead, 0, failingWrite, {}};
     StreamIo io = {&m,
                    [](void* c, uint8_t* to, uint16_t count) {
@@ -70,7 +72,16 @@ Outcome throughMemory(const Bytes& entry, int failingRead, int failingWrite) {
                        return true;
                    }};
     static UnpackBuffers buffers;
-    StreamResult r = unpackStream(io, format::read32(entry.data(), format::packedSizeAt), buffers);
+    const uint32_t packedSize = format::read32(entry.data(), format::packedSizeAt);
+    StreamResult r;
+    if (atLeast == 0) {
+        r = unpackStream(io, packedSize, buffers);
+    } else {
+        StreamDecoder d(io, packedSize, buffers);
+        for (uint64_t before = 0; d.step(atLeast); before = d.result().produced)
+            EXPECT_GE(d.result().produced, before + atLeast);
+        r = d.result();
+    }
     int status = r.end;
     if (r.end == goOn && r.packedCrc != format::read16(entry.data(), format::packedCrcAt))
         status = packedCrcBad;
@@ -111,6 +122,15 @@ TEST_P(BothDrivers, WriteTheSameBytesAndEndAlike) {
     Outcome dos = throughDos(c.entry, c.failingRead, c.failingWrite);
     EXPECT_EQ(dos.status, c.status);
     EXPECT_TRUE(throughMemory(c.entry, c.failingRead, c.failingWrite) == dos);
+}
+
+// Stopped at chunk ends and taken up again, the decoding is the same: a step
+// of a byte stops at every chunk end.
+TEST_P(BothDrivers, DecodeAlikeInSteps) {
+    const Case& c = GetParam();
+    Outcome whole = throughMemory(c.entry, c.failingRead, c.failingWrite);
+    for (uint64_t step : {1, 20000, 1 << 20})
+        EXPECT_TRUE(throughMemory(c.entry, c.failingRead, c.failingWrite, step) == whole) << step;
 }
 
 const Bytes data = sample();
