@@ -3,10 +3,11 @@
 // self-extracting file of the tree at -9 and -1, and to open, test and
 // extract the -9 one; then the same on an archive of 5,000 small files, with
 // the longest the page's thread was held while sorting, ticking and
-// scrolling its list; and the browser's memory above the page's own while
-// it worked, against the archive's size. korval runs with one thread, as the
-// page does, and with all of them. Times of the page are taken in the page,
-// from the action to its result on screen.
+// scrolling its list; then a ZIP file of an archive of one 200 MB file; and
+// the browser's memory above the page's own while it worked, against the
+// archive's size. korval runs with one thread, as the page does, and with
+// all of them. Times of the page are taken in the page, from the action to
+// its result on screen.
 //   node bench/web_bench.mjs [BUILD_DIR] [TREE] [RUNS]
 // BUILD_DIR is a native build that made the page (default build), TREE the
 // files to pack (default ../shared/corpus). Needs `npm ci` in web/.
@@ -59,6 +60,26 @@ function manyFiles() {
       writeFileSync(join(dir, `D${d}`, `F${f}.TXT`), s);
     }
   }
+  return dir;
+}
+
+// One file of 200 MB, the tree's files one after the other until it is that
+// large: the page decodes it to its ZIP file a step at a time.
+function largeFile() {
+  const dir = join(work, 'large');
+  mkdirSync(dir);
+  const parts = [];
+  const walk = (d) => {
+    for (const e of readdirSync(d, { withFileTypes: true })) {
+      if (e.isDirectory()) walk(join(d, e.name));
+      else if (e.isFile()) parts.push(readFileSync(join(d, e.name)));
+    }
+  };
+  walk(tree);
+  const one = Buffer.concat(parts);
+  const copies = [];
+  for (let n = 0; n < 200e6; n += one.length) copies.push(one);
+  writeFileSync(join(dir, 'LARGE.DAT'), Buffer.concat(copies).subarray(0, 200e6));
   return dir;
 }
 
@@ -198,11 +219,14 @@ const out = join(work, 'korval.sfx');
 const bytes = spawnSync('du', ['-sb', tree], { encoding: 'utf8' }).stdout.split('\t')[0];
 const many = join(work, 'many.sfx');
 spawnSync(korval, ['a', '-q', many, manyFiles()]);
+const large = join(work, 'large.sfx');
+spawnSync(korval, ['a', '-q', large, largeFile()]);
+rmSync(join(work, 'large'), { recursive: true, force: true });
 console.log(`page ${page}: ${statSync(page).size.toLocaleString('en-US')} bytes`);
 console.log(`tree ${tree}: ${Number(bytes).toLocaleString('en-US')} bytes; median of ${runs} runs\n`);
 
 const p = { open: [], make9: [], make1: [], openArchive: [], test: [], extract: [], manyOpen: [], manyTest: [],
-  held: [], memory: [], manyMemory: [] };
+  held: [], memory: [], manyMemory: [], largeExtract: [], largeMemory: [] };
 let archiveSize = 0;
 await withBrowser(async (browser) => {
   for (let i = 0; i < runs; i++) {
@@ -258,7 +282,15 @@ await withBrowser(async (browser) => {
       await idle(list);
     }));
     await list.close();
-    for (const f of ['a9.sfx', 'a1.sfx', 'a9.zip', 'many.zip']) rmSync(join(work, f), { force: true });
+
+    const { tab: big } = await newTab(browser);
+    p.largeMemory.push(await memoryDuring(browser, async () => {
+      await timeOpen(big, large);
+      p.largeExtract.push(await timeExtract(big));
+      await idle(big);
+    }));
+    await big.close();
+    for (const f of ['a9.sfx', 'a1.sfx', 'a9.zip', 'many.zip', 'large.zip']) rmSync(join(work, f), { force: true });
   }
 });
 const m = Object.fromEntries(Object.entries(p).map(([k, v]) => [k, median(v)]));
@@ -276,7 +308,9 @@ const rows = [
   ['extract all, ZIP (korval x)', m.extract, extract, null],
   ['open 5,000 files (korval l)', m.manyOpen, timeKorval(['l', many]), null],
   ['test 5,000 files (korval t)', m.manyTest, timeKorval(['t', '-q', many]), null],
+  ['a 200 MB file, ZIP (korval x)', m.largeExtract, timeKorval(['x', '-q', large, 'L']), null],
 ];
+rmSync(join(work, 'L'), { recursive: true, force: true });
 console.log('                                   page    korval 1 thread  korval all threads   ratio');
 for (const [what, pageMs, one, all] of rows) {
   const ratio = one === null ? '' : (pageMs / one).toFixed(1).padStart(7) + 'x';
@@ -288,4 +322,6 @@ console.log(`memory above the page's own while opening, testing and extracting t
   `${mb(m.memory)} (twice the archive: ${mb(2 * archiveSize)})`);
 console.log(`the same for the ${mb(statSync(many).size)} archive of 5,000 files, sorted, ticked and scrolled as well: ` +
   `${mb(m.manyMemory)}`);
+console.log(`the same while extracting the ${mb(statSync(large).size)} archive of one 200 MB file: ` +
+  `${mb(m.largeMemory)} (twice the archive: ${mb(2 * statSync(large).size)})`);
 rmSync(work, { recursive: true, force: true });

@@ -188,20 +188,40 @@ EMSCRIPTEN_KEEPALIVE const char* korvalTestRange(int first, int end) {
     return json.close(']').key("bytes").num(double(bytes)).close('}').done();
 }
 
-// Hands file `index`'s bytes to the worker piece by piece, and answers
-// whether they are good, as the test does.
-EMSCRIPTEN_KEEPALIVE const char* korvalExtract(int index) {
+std::unique_ptr<pack::FileDecoder> extracting;
+std::string extractingProblem;
+
+// Begins to hand file `index`'s bytes to the worker, which korvalExtractStep
+// does a part at a time; answers why the extractor would not write the file.
+EMSCRIPTEN_KEEPALIVE const char* korvalExtractStart(int index) {
+    extracting.reset();
     if (!archive) return failure("no archive is open");
     const pack::ArchivedFile& f = archive->files().at(size_t(index));
     std::string out;
-    std::string problem = outputProblem(f.dirNameAt, f.nameAt, out);
-    if (problem.empty())
-        problem = describe(pack::fileProblem(*archive, f, *buffers, [](const uint8_t* b, size_t n) {
-            // A stored file comes whole; the worker takes it in pieces.
-            for (size_t at = 0; at < n; at += 1 << 20)
-                postPiece(b + at, std::min<size_t>(n - at, 1 << 20));
-        }));
-    return json.open('{').key("problem").str(problem).close('}').done();
+    extractingProblem = outputProblem(f.dirNameAt, f.nameAt, out);
+    if (extractingProblem.empty())
+        extracting = std::make_unique<pack::FileDecoder>(
+            *archive, f, *buffers, [](const uint8_t* b, size_t n) { postPiece(b, n); });
+    return json.open('{').key("problem").str(extractingProblem).close('}').done();
+}
+
+// Hands at least `atLeast` more bytes of the file on, or the rest; answers
+// whether more are to come and, at the end, whether they are good, as the
+// test tells.
+EMSCRIPTEN_KEEPALIVE const char* korvalExtractStep(double atLeast) {
+    bool more = false;
+    if (extracting) {
+        try {
+            more = extracting->step(atLeast >= 0x1p63 ? unpack::StreamDecoder::toTheEnd
+                                                      : uint64_t(atLeast));
+            if (!more) extractingProblem = describe(extracting->problem());
+        } catch (const std::exception& e) {
+            extractingProblem = e.what();
+        }
+        if (!more) extracting.reset();
+    }
+    json.open('{').key("more").raw(more ? "true" : "false");
+    return json.key("problem").str(extractingProblem).close('}').done();
 }
 
 // The paths that korval a would be given, one call each.

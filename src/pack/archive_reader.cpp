@@ -128,62 +128,84 @@ bool Archive::readFile(uint64_t offset, uint8_t* to, size_t count, std::string& 
 
 namespace {
 
-// The stream's bytes from the archive, in order.
-struct StreamSource {
-    const Archive* archive;
-    uint64_t at;
-    const FileSink* sink;
-    std::string why; // when a read failed
-};
-
 bool readStream(void* context, uint8_t* to, uint16_t count) {
-    StreamSource& s = *static_cast<StreamSource*>(context);
+    FileDecoder::Source& s = *static_cast<FileDecoder::Source*>(context);
     if (!s.archive->read(s.at, to, count, s.why)) return false;
     s.at += count;
     return true;
 }
 
 bool writeStream(void* context, const uint8_t* from, uint16_t count) {
-    const FileSink& sink = *static_cast<StreamSource*>(context)->sink;
+    const FileSink& sink = *static_cast<FileDecoder::Source*>(context)->sink;
     if (sink) sink(from, count);
     return true;
 }
 
 } // namespace
 
+FileDecoder::FileDecoder(const Archive& archive, const ArchivedFile& f,
+                         unpack::UnpackBuffers& buffers, FileSink sink)
+    : f_(f), buffers_(buffers),
+      sink_(std::move(sink)), source_{&archive, 0, &sink_, ""}, io_{&source_, readStream,
+                                                                    writeStream} {
+    if (!f.headerRead || (f.method != format::methodStored && f.method != format::methodPacked)) {
+        problem_ = {ProblemCode::noPackedHeader, f.dataOffset};
+        ended_ = true;
+    } else if (f.dataOffset + f.entrySize > archive.size()) {
+        problem_ = ProblemCode::dataBeyondArchive;
+        ended_ = true;
+    } else if (f.method == format::methodStored) {
+        source_.at = f.dataOffset + storedHeaderSize;
+        // Nothing to check without a sink to fill.
+        left_ = sink_ ? f.unpackedSize : 0;
+    } else {
+        source_.at = f.dataOffset + method2HeaderSize;
+        decoder_.emplace(io_, f.packedSize, buffers);
+    }
+}
+
+bool FileDecoder::step(uint64_t atLeast) {
+    if (ended_) return false;
+    if (!decoder_) {
+        // Handed on in the extractor's pieces.
+        for (uint64_t done = 0; left_ != 0 && done < atLeast;) {
+            size_t n = size_t(std::min<uint64_t>(left_, format::inputBufferUsed));
+            if (!source_.archive->read(source_.at, buffers_.input, n, source_.why))
+                throw Error(source_.why);
+            sink_(buffers_.input, n);
+            source_.at += n;
+            left_ -= n;
+            done += n;
+        }
+        ended_ = left_ == 0;
+        return !ended_;
+    }
+    if (decoder_->step(atLeast)) return true;
+    ended_ = true;
+    const unpack::StreamResult& d = decoder_->result();
+    if (d.end == unpack::stopRead) throw Error(source_.why);
+    if (d.end != unpack::goOn)
+        problem_ = ProblemCode::streamDamaged;
+    else if (d.largestChunkInput > format::refillMark ||
+             d.largestChunkOutput > format::maxChunkOutput)
+        problem_ = ProblemCode::chunkTooLarge;
+    // The packed CRC is the one the extractor compares first.
+    else if (d.packedCrc != f_.packedCrc)
+        problem_ = ProblemCode::packedCrcWrong;
+    else if (d.unpackedCrc != f_.unpackedCrc)
+        problem_ = ProblemCode::unpackedCrcWrong;
+    else if (d.unread != 0)
+        problem_ = {ProblemCode::streamEndsEarly, d.unread};
+    else if (d.produced != f_.unpackedSize)
+        problem_ = {ProblemCode::decodedSizeWrong, d.produced, f_.unpackedSize};
+    return false;
+}
+
 Problem fileProblem(const Archive& archive, const ArchivedFile& f, unpack::UnpackBuffers& buffers,
                     const FileSink& sink) {
-    if (!f.headerRead || (f.method != format::methodStored && f.method != format::methodPacked))
-        return {ProblemCode::noPackedHeader, f.dataOffset};
-    if (f.dataOffset + f.entrySize > archive.size()) return ProblemCode::dataBeyondArchive;
-    if (f.method == format::methodStored) {
-        if (!sink) return {};
-        // Handed on in the extractor's pieces.
-        uint64_t at = f.dataOffset + storedHeaderSize;
-        std::string why;
-        for (uint64_t left = f.unpackedSize; left != 0;) {
-            size_t n = size_t(std::min<uint64_t>(left, format::inputBufferUsed));
-            if (!archive.read(at, buffers.input, n, why)) throw Error(why);
-            sink(buffers.input, n);
-            at += n;
-            left -= n;
-        }
-        return {};
-    }
-    StreamSource source = {&archive, f.dataOffset + method2HeaderSize, &sink, ""};
-    unpack::StreamIo io = {&source, readStream, writeStream};
-    unpack::StreamResult d = unpack::unpackStream(io, f.packedSize, buffers);
-    if (d.end == unpack::stopRead) throw Error(source.why);
-    if (d.end != unpack::goOn) return ProblemCode::streamDamaged;
-    if (d.largestChunkInput > format::refillMark || d.largestChunkOutput > format::maxChunkOutput)
-        return ProblemCode::chunkTooLarge;
-    // The packed CRC is the one the extractor compares first.
-    if (d.packedCrc != f.packedCrc) return ProblemCode::packedCrcWrong;
-    if (d.unpackedCrc != f.unpackedCrc) return ProblemCode::unpackedCrcWrong;
-    if (d.unread != 0) return {ProblemCode::streamEndsEarly, d.unread};
-    if (d.produced != f.unpackedSize)
-        return {ProblemCode::decodedSizeWrong, d.produced, f.unpackedSize};
-    return {};
+    FileDecoder d(archive, f, buffers, sink);
+    while (d.step(unpack::StreamDecoder::toTheEnd)) {}
+    return d.problem();
 }
 
 std::vector<long> overlappingFiles(const Archive& archive) {

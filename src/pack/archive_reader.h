@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,38 @@ class Archive {
 using FileSink = std::function<void(const uint8_t*, size_t)>;
 Problem fileProblem(const Archive& archive, const ArchivedFile& f, unpack::UnpackBuffers& buffers,
                     const FileSink& sink = nullptr);
+
+// The same a part at a time, for a caller that must hand the bytes on before
+// more are made (the web page, to a deflater that runs in turns).
+class FileDecoder {
+  public:
+    FileDecoder(const Archive& archive, const ArchivedFile& f, unpack::UnpackBuffers& buffers,
+                FileSink sink);
+    // Hands at least `atLeast` more bytes to the sink, or the rest; false at
+    // the end, when problem() tells whether they are good. Throws Error when
+    // the archive can no longer be read.
+    bool step(uint64_t atLeast);
+    const Problem& problem() const { return problem_; }
+
+    // Where the stream's bytes come from, and why a read failed.
+    struct Source {
+        const Archive* archive;
+        uint64_t at;
+        const FileSink* sink;
+        std::string why;
+    };
+
+  private:
+    const ArchivedFile& f_;
+    unpack::UnpackBuffers& buffers_;
+    FileSink sink_;
+    Source source_;
+    unpack::StreamIo io_;
+    std::optional<unpack::StreamDecoder> decoder_; // method 2
+    uint64_t left_ = 0;                            // of a stored file
+    bool ended_ = false;
+    Problem problem_;
+};
 
 // Why the files' entries cannot all be as they were written, or none: entries
 // that share bytes ("members overlap"), or one that lies outside the

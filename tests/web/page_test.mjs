@@ -557,6 +557,23 @@ const cases = {
 
       const one = await ui.download('MANUAL.TXT', () => ui.click('button[aria-label="Save DOCS\\\\MANUAL.TXT"]'));
       assert.ok(one.equals(readFileSync(join(source, 'docs/manual.txt'))));
+
+      // Files of several of the deflater's steps, which the worker decodes a
+      // step at a time: packed text, deflated; stored noise, which deflating
+      // does not shrink, stored.
+      const large = join(work, 'large');
+      mkdirSync(large);
+      writeFileSync(join(large, 'text.txt'), words(3500000, 11));
+      writeFileSync(join(large, 'noise.bin'), noise(2500000, 12));
+      const largeArchive = join(work, 'large.sfx');
+      korvalOk(['a', '-q', largeArchive, large]);
+      await ui.open(largeArchive);
+      const largeZip = join(work, 'large.zip');
+      writeFileSync(largeZip, await ui.download('large.zip', () => ui.click('#extract-all')));
+      assert.equal(run('unzip', ['-tq', largeZip]).code, 0, 'unzip -t of the large files');
+      execFileSync('unzip', ['-q', largeZip, '-d', join(work, 'large-unzipped')]);
+      assertSameTree(treeOf(join(work, 'large-unzipped')), upcased(treeOf(large)), 'the large files');
+      assert.deepEqual(zipMethods(largeZip), { 'TEXT.TXT': 'Defl:N', 'NOISE.BIN': 'Stored' });
     });
   },
 

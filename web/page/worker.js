@@ -113,12 +113,76 @@ function extractOne(index, done) {
     }
     progress.report(done + size);
   };
-  const r = call('korvalExtract', ['number'], [index]);
+  let r = call('korvalExtractStart', ['number'], [index]);
+  if (!r.problem) r = call('korvalExtractStep', ['number'], [Infinity]);
   korval.onPiece = () => {};
   if (r.problem) return { problem: r.problem };
   if (size <= smallFile) return { data: staging.slice(0, filled), crc };
   if (filled) blobs.push(new Blob([staging.subarray(0, filled)]));
   return { data: new Blob(blobs), crc };
+}
+
+// The browser's deflater runs in turns, so that a large file decoded whole
+// before it would be held whole: into a ZIP file such a file is decoded a
+// step at a time, each step deflated before the next is decoded. A step
+// ends at the first of the decoder's flushes past its mark, at most 64 KiB
+// further. Answers the file's CRC and size, and the deflated bytes as a Blob,
+// or null where deflating does not make the file smaller.
+const deflateStep = 1 << 20;
+const stepBytes = new Uint8Array(deflateStep + (64 << 10));
+async function deflateOne(index, done) {
+  let filled = 0, crc = 0, size = 0;
+  let r = call('korvalExtractStart', ['number'], [index]);
+  if (r.problem) return { problem: r.problem };
+  const deflater = new CompressionStream('deflate-raw');
+  const writer = deflater.writable.getWriter();
+  const packed = collected(deflater.readable);
+  korval.onPiece = (view) => {
+    crc = crc32(crc, view);
+    size += view.length;
+    stepBytes.set(view, filled);
+    filled += view.length;
+    progress.report(done + size);
+  };
+  try {
+    do {
+      filled = 0;
+      r = call('korvalExtractStep', ['number'], [deflateStep]);
+      // The deflater is done with the bytes once the write has been taken.
+      if (!r.problem && filled) await writer.write(stepBytes.subarray(0, filled));
+    } while (r.more && !r.problem);
+  } finally {
+    korval.onPiece = () => {};
+  }
+  if (r.problem) {
+    writer.abort().catch(() => {});
+    await packed.catch(() => {});
+    return { problem: r.problem };
+  }
+  await writer.close();
+  const blob = await packed;
+  return { crc, size, packed: blob.size < size ? blob : null };
+}
+
+// What comes out of `readable`, as a Blob: gathered a few MB at a time, so
+// that this script holds no more than that and the browser few Blobs.
+async function collected(readable) {
+  const reader = readable.getReader();
+  const blobs = [];
+  let parts = [], held = 0;
+  for (;;) {
+    const { value, done } = await reader.read();
+    if (done) break;
+    parts.push(value);
+    held += value.length;
+    if (held >= 4 << 20) {
+      blobs.push(new Blob(parts));
+      parts = [];
+      held = 0;
+    }
+  }
+  blobs.push(new Blob(parts));
+  return new Blob(blobs);
 }
 
 // The folder below `root` that holds `path`, or null when some part of the
@@ -227,6 +291,20 @@ const ops = {
       let problem = '';
       if (passed.has(output)) {
         skipped++;
+      } else if (zip && size > smallFile) {
+        try {
+          const d = await deflateOne(index, done);
+          problem = d.problem || '';
+          // Stored: decoded once more, as it is.
+          const r = problem || d.packed ? {} : extractOne(index, done);
+          problem = problem || r.problem || '';
+          if (!problem) {
+            zip.addMade(bytesOf(output), d.size, d.crc, d.packed, r.data);
+            written++;
+          }
+        } catch (e) {
+          problem = e.message || String(e);
+        }
       } else {
         const r = extractOne(index, done);
         problem = r.problem || '';

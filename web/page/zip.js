@@ -53,10 +53,8 @@ class ZipWriter {
   // Blob or bytes.
   async add(name, data, crc) {
     const size = sizeOf(data);
-    if (this.entries.length === 0xFFFF) throw new Error('more files than a ZIP file can hold');
-    if (size >= 0xFFFFFFFF) throw new Error('a file of 4 GiB or more, beyond what a ZIP file can hold');
-    const entry = { name, data, size, crc, packed: null };
-    this.entries.push(entry);
+    const entry = this.entry(name, size, crc);
+    entry.data = data;
     // Of the two, only the smaller is kept.
     const work = size === 0 ? Promise.resolve() : deflated(data).then((p) => {
       if (sizeOf(p) < size) {
@@ -66,6 +64,22 @@ class ZipWriter {
     });
     this.running.push(work);
     if (this.running.length >= deflatesAtOnce) await this.running.shift();
+  }
+
+  // A file deflated already: `packed`, a Blob; or, where that was null,
+  // stored as `data`.
+  addMade(name, size, crc, packed, data) {
+    const entry = this.entry(name, size, crc);
+    if (packed) entry.packed = packed;
+    else entry.data = data;
+  }
+
+  entry(name, size, crc) {
+    if (this.entries.length === 0xFFFF) throw new Error('more files than a ZIP file can hold');
+    if (size >= 0xFFFFFFFF) throw new Error('a file of 4 GiB or more, beyond what a ZIP file can hold');
+    const entry = { name, data: null, size, crc, packed: null };
+    this.entries.push(entry);
+    return entry;
   }
 
   async finish() {
