@@ -6,8 +6,11 @@
 # is the same bytes as its own target's file.
 
 # The decoder's loops and the CRC are built for speed, the rest for size.
+# The careful decoding path and the refills around the fast loop (in
+# unpack_file.cpp) run for a few bytes a chunk: for size, 416 bytes less and
+# not one instruction more on the corpus.
 set(molv_linux_loop_sources src/unpack/decode_fast.cpp)
-set(molv_linux_fast_sources src/unpack/crc16.cpp src/unpack/unpack_file.cpp)
+set(molv_linux_fast_sources src/unpack/crc16.cpp)
 set(molv_linux_sources
   ${molv_dos_sources}
   src/unpack/cpu_features.cpp
