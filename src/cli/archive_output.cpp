@@ -40,6 +40,9 @@ std::string refuseToReplace(const std::string& path, bool force) {
     struct stat st;
     if (path == "-" || stat(path.c_str(), &st) != 0) return "";
     if (S_ISDIR(st.st_mode)) throw pack::Error(path + ": is a directory");
+    // Not even --force puts a file where a device, a pipe or a socket is:
+    // root would lose /dev/null so.
+    if (!S_ISREG(st.st_mode)) throw pack::Error(path + ": is not a regular file; not replaced");
     if (!holdsArchive(path)) {
         if (!force)
             throw pack::Error(path + ": exists and is not an archive; not replaced (--force "

@@ -38,6 +38,7 @@ TEST_P(Replace, OnlyAnArchiveIsReplacedWithoutForce) {
     t.write("src/a.txt", prose(3000, 1));
     GetParam().before(t);
     Bytes was = std::filesystem::is_regular_file(t / "out.sfx") ? readFile(t / "out.sfx") : Bytes{};
+    const std::filesystem::file_type kind = std::filesystem::symlink_status(t / "out.sfx").type();
     std::vector<std::string> args = {"a", "-q"};
     args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
     args.insert(args.end(), {t / "out.sfx", t / "src"});
@@ -49,6 +50,7 @@ TEST_P(Replace, OnlyAnArchiveIsReplacedWithoutForce) {
     }
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(has(r.err, GetParam().refusal)) << r.err;
+    EXPECT_EQ(std::filesystem::symlink_status(t / "out.sfx").type(), kind);
     if (!was.empty()) {
         EXPECT_EQ(readFile(t / "out.sfx"), was);
     }
@@ -66,26 +68,36 @@ void fifoThere(const TempDir& t) { ASSERT_EQ(mkfifo((t / "out.sfx").c_str(), 060
 
 INSTANTIATE_TEST_SUITE_P(
     Korval, Replace,
-    testing::Values(ReplaceCase{"nothing", [](const TempDir&) {}, {}, ""},
-                    ReplaceCase{"archive", archiveThere, {}, ""},
-                    ReplaceCase{"text",
-                                [](const TempDir& t) { t.write("out.sfx", prose(110000, 3)); },
-                                {},
-                                "out.sfx: exists and is not an archive; not replaced (--force"},
-                    ReplaceCase{"short_file",
-                                [](const TempDir& t) { t.write("out.sfx", text("XQVA")); },
-                                {},
-                                "not an archive"},
-                    ReplaceCase{"text_forced",
-                                [](const TempDir& t) { t.write("out.sfx", prose(1000, 3)); },
-                                {"--force"},
-                                ""},
-                    ReplaceCase{"fifo", fifoThere, {}, "out.sfx: exists and is not an archive"},
-                    ReplaceCase{
-                        "directory",
-                        [](const TempDir& t) { std::filesystem::create_directory(t / "out.sfx"); },
-                        {"--force"},
-                        "out.sfx: is a directory"}),
+    testing::Values(
+        ReplaceCase{"nothing", [](const TempDir&) {}, {}, ""},
+        ReplaceCase{"archive", archiveThere, {}, ""},
+        ReplaceCase{"text",
+                    [](const TempDir& t) { t.write("out.sfx", prose(110000, 3)); },
+                    {},
+                    "out.sfx: exists and is not an archive; not replaced (--force"},
+        ReplaceCase{"short_file",
+                    [](const TempDir& t) { t.write("out.sfx", text("XQVA")); },
+                    {},
+                    "not an archive"},
+        ReplaceCase{"text_forced",
+                    [](const TempDir& t) { t.write("out.sfx", prose(1000, 3)); },
+                    {"--force"},
+                    ""},
+        // Not even --force puts a file where a pipe, a socket or a
+        // device is, which root could not get back.
+        ReplaceCase{"fifo", fifoThere, {}, "out.sfx: is not a regular file; not replaced"},
+        ReplaceCase{"fifo_forced", fifoThere, {"--force"}, "out.sfx: is not a regular file"},
+        ReplaceCase{"link_to_a_fifo",
+                    [](const TempDir& t) {
+                        ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
+                        std::filesystem::create_symlink(t / "fifo", t / "out.sfx");
+                    },
+                    {"--force"},
+                    "out.sfx: is not a regular file"},
+        ReplaceCase{"directory",
+                    [](const TempDir& t) { std::filesystem::create_directory(t / "out.sfx"); },
+                    {"--force"},
+                    "out.sfx: is a directory"}),
     [](const testing::TestParamInfo<ReplaceCase>& i) { return i.param.what; });
 
 // What was there is named on the closing line: nothing goes without a word.
