@@ -670,6 +670,26 @@ const cases = {
         const whole = upcased(treeOf(many));
         for (const [path, bytes] of kept) assert.ok(bytes.equals(whole.get(path)), `${path} is not whole`);
 
+        // A large file that proves damaged only once much of it is written
+        // leaves nothing of itself.
+        const damaged = join(work, 'damaged');
+        mkdirSync(damaged);
+        writeFileSync(join(damaged, 'big.txt'), words(3000000, 13));
+        writeFileSync(join(damaged, 'small.txt'), words(100, 14));
+        const damagedArchive = join(work, 'damaged.sfx');
+        korvalOk(['a', '-q', damagedArchive, damaged]);
+        const bytes = readFileSync(damagedArchive);
+        bytes[bytes.length >> 1] ^= 0xFF;
+        writeFileSync(damagedArchive, bytes);
+        await ui.page.evaluate(async () => {
+          const root = await navigator.storage.getDirectory();
+          for await (const [name] of root.entries()) await root.removeEntry(name, { recursive: true });
+        });
+        await ui.open(damagedArchive);
+        await ui.click('#extract-all');
+        assert.match(await ui.text('#open-status'), /^1 file written into the folder .* 1 file was left out, as marked \(BIG\.TXT: /);
+        assert.deepEqual([...(await writtenTree(ui)).keys()], ['SMALL.TXT']);
+
         // Over HTTP the older entries API reads a dropped folder too.
         await ui.page.evaluate(() => { delete DataTransferItem.prototype.getAsFileSystemHandle; });
         await ui.drop('#make-drop', [source]);

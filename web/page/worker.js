@@ -122,21 +122,18 @@ function extractOne(index, done) {
   return { data: new Blob(blobs), crc };
 }
 
-// The browser's deflater runs in turns, so that a large file decoded whole
-// before it would be held whole: into a ZIP file such a file is decoded a
-// step at a time, each step deflated before the next is decoded. A step
-// ends at the first of the decoder's flushes past its mark, at most 64 KiB
-// further. Answers the file's CRC and size, and the deflated bytes as a Blob,
-// or null where deflating does not make the file smaller.
-const deflateStep = 1 << 20;
-const stepBytes = new Uint8Array(deflateStep + (64 << 10));
-async function deflateOne(index, done) {
+// The browser's deflater and its files take bytes in turns, so that a large
+// file decoded whole before them would be held whole: such a file is
+// decoded a step at a time instead, and `take(bytes)` awaited for each step
+// before the next is decoded. A step ends at the first of the decoder's
+// flushes past its mark, at most 64 KiB further. Answers the file's CRC and
+// size, or its problem.
+const step = 1 << 20;
+const stepBytes = new Uint8Array(step + (64 << 10));
+async function decodeInSteps(index, done, take) {
   let filled = 0, crc = 0, size = 0;
   let r = call('korvalExtractStart', ['number'], [index]);
   if (r.problem) return { problem: r.problem };
-  const deflater = new CompressionStream('deflate-raw');
-  const writer = deflater.writable.getWriter();
-  const packed = collected(deflater.readable);
   korval.onPiece = (view) => {
     crc = crc32(crc, view);
     size += view.length;
@@ -147,21 +144,31 @@ async function deflateOne(index, done) {
   try {
     do {
       filled = 0;
-      r = call('korvalExtractStep', ['number'], [deflateStep]);
-      // The deflater is done with the bytes once the write has been taken.
-      if (!r.problem && filled) await writer.write(stepBytes.subarray(0, filled));
+      r = call('korvalExtractStep', ['number'], [step]);
+      // Each taker is done with the bytes once its write has been taken.
+      if (!r.problem && filled) await take(stepBytes.subarray(0, filled));
     } while (r.more && !r.problem);
   } finally {
     korval.onPiece = () => {};
   }
-  if (r.problem) {
+  return r.problem ? { problem: r.problem } : { crc, size };
+}
+
+// A large file for a ZIP file: its CRC and size, and the deflated bytes as a
+// Blob, or null where deflating does not make the file smaller.
+async function deflateOne(index, done) {
+  const deflater = new CompressionStream('deflate-raw');
+  const writer = deflater.writable.getWriter();
+  const packed = collected(deflater.readable);
+  const d = await decodeInSteps(index, done, (bytes) => writer.write(bytes));
+  if (d.problem) {
     writer.abort().catch(() => {});
     await packed.catch(() => {});
-    return { problem: r.problem };
+    return d;
   }
   await writer.close();
   const blob = await packed;
-  return { crc, size, packed: blob.size < size ? blob : null };
+  return { ...d, packed: blob.size < d.size ? blob : null };
 }
 
 // What comes out of `readable`, as a Blob: gathered a few MB at a time, so
@@ -212,8 +219,8 @@ class Cancel extends Error {
 
 // The file is written whole or not at all: the browser keeps what is
 // written aside until the close, and drops it when the writer is aborted;
-// a file that was not there before goes again. `data`: a Blob or bytes.
-async function writeInto(root, path, data) {
+// a file that was not there before goes again. `write(out)` writes it.
+async function writeInto(root, path, write) {
   const dir = await folderOf(root, path, true);
   const leaf = leafOf(path);
   const existed = await dir.getFileHandle(leaf).then(() => true, () => false);
@@ -221,7 +228,7 @@ async function writeInto(root, path, data) {
   let out = null;
   try {
     out = await file.createWritable();
-    await out.write(data);
+    await write(out);
     if (cancelAsked) throw new Cancel();
     await out.close();
   } catch (e) {
@@ -305,6 +312,17 @@ const ops = {
         } catch (e) {
           problem = e.message || String(e);
         }
+      } else if (folder && size > smallFile) {
+        try {
+          await writeInto(folder, output, async (out) => {
+            const d = await decodeInSteps(index, done, (bytes) => out.write(bytes));
+            if (d.problem) throw new Error(d.problem);
+          });
+          written++;
+        } catch (e) {
+          if (e instanceof Cancel) throw new Cancel(written);
+          problem = e.message || String(e);
+        }
       } else {
         const r = extractOne(index, done);
         problem = r.problem || '';
@@ -313,7 +331,7 @@ const ops = {
             if (zip) {
               await zip.add(bytesOf(output), r.data, r.crc);
             } else if (folder) {
-              await writeInto(folder, output, r.data);
+              await writeInto(folder, output, (out) => out.write(r.data));
             } else {
               single = r.data instanceof Blob ? r.data : new Blob([r.data]);
             }
