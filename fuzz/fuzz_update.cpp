@@ -5,7 +5,7 @@
 //  - a run that succeeds keeps every member it was not asked to change,
 //    with its entry's name, its own name and its packed entry exactly as
 //    they were and in their order, and an archive whose layout is whole;
-//  - u stores the file it was given, d deletes what the SPEC selects and
+//  - u stores the file it was given, d deletes what its SPEC selects and
 //    every file only when that was plainly asked for, restub moves them all.
 //
 // The input: a byte choosing the command (value % 3: u, d, restub), a byte
@@ -211,7 +211,7 @@ void checkDelete(uint8_t choice, const std::vector<Member>& before, const Bytes&
     std::vector<Member> kept;
     for (size_t i = 0; i < before.size(); i++)
         if (!chosen[i]) kept.push_back(before[i]);
-    // Every file only when the SPEC plainly says so.
+    // Every file only when its SPEC plainly says so.
     FUZZ_CHECK(!kept.empty() || recurse);
     pack::Archive now(archive);
     FUZZ_CHECK(!pack::layoutProblem(now));

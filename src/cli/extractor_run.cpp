@@ -132,7 +132,7 @@ Selection selectFiles(const ArchiveSource& source, const std::vector<std::string
             return taken;
         });
     if (directories.empty()) return s;
-    // Compared as the extractor compares a directory part: the SPEC
+    // Compared as the extractor compares a directory part: a SPEC
     // upper-cased, the stored name as stored.
     pack::Archive archive(source.path(), source.name());
     for (const std::string& d : directories) {

@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeleteCase{"option_first", {"-r", "*.BIN"}, {"ZEROS.BIN", "BIN\\DATA.BIN"}, 0},
         DeleteCase{"one_spec_matching_nothing", {"NOSUCH", "ZEROS.BIN"}, {"ZEROS.BIN"}, 1},
         DeleteCase{"nothing_matched", {"NOSUCH.TXT"}, {}, 1},
-        // A directory's files and all below it, as the SPEC reads, not every
+        // A directory's files and all below it, as a SPEC reads, not every
         // file of the archive as the extractor's empty name part would.
         DeleteCase{"a_directory", {"DOCS\\"}, {"DOCS\\GUIDE.TXT", "DOCS\\OLD\\NOTES.TXT"}, 0},
         DeleteCase{
