@@ -104,19 +104,24 @@ bool samePrefix(const uint8_t* a, const uint8_t* b, uint8_t n) {
     return true;
 }
 
-// A directory opened as itself, never through a reparse point. Opened for
-// listing where it may be, so that nobody can move it while it is held;
-// else for its attributes alone.
-win::Handle openLevel(const char16_t* wide) {
-    const win::Dword listDirectory = 1,
-                     flags = win::flagBackupSemantics | win::flagOpenReparsePoint;
+// A directory held open: for listing where it may be, so that nobody can
+// move it while it is held (an open for its attributes alone keeps no one
+// from anything); else for its attributes alone.
+win::Handle holdDirectory(const char16_t* wide, win::Dword flags) {
+    const win::Dword listDirectory = 1;
+    flags |= win::flagBackupSemantics;
     win::Handle h =
         CreateFileW(wide, listDirectory | win::readAttributes, win::shareRead | win::shareWrite,
                     nullptr, win::openExisting, flags, nullptr);
-    if (h == win::invalidHandle)
-        h = CreateFileW(wide, win::readAttributes,
-                        win::shareRead | win::shareWrite | win::shareDelete, nullptr,
-                        win::openExisting, flags, nullptr);
+    if (h != win::invalidHandle) return h;
+    return CreateFileW(wide, win::readAttributes,
+                       win::shareRead | win::shareWrite | win::shareDelete, nullptr,
+                       win::openExisting, flags, nullptr);
+}
+
+// A directory opened as itself, never through a reparse point.
+win::Handle openLevel(const char16_t* wide) {
+    win::Handle h = holdDirectory(wide, win::flagOpenReparsePoint);
     if (h == win::invalidHandle) return h;
     win::FileInformation info;
     bool plainDirectory = GetFileInformationByHandle(h, &info) != 0 &&
@@ -127,14 +132,40 @@ win::Handle openLevel(const char16_t* wide) {
     return win::invalidHandle;
 }
 
-// Holds every stored level of path[0, end), `end` being where a directory
-// name ends; makes the missing ones when `make` is set.
+// The destination, held from its first file or level on as the levels below
+// it are, so that nobody can rename it and put a link in its place while
+// files go into it by their paths. A link it is reached through is the
+// user's choice, and followed. Null while none is held: no handle is null,
+// and a null start takes no room in the program's file.
+win::Handle destinationHeld = nullptr;
+
+void releaseDestination() {
+    if (destinationHeld != nullptr) CloseHandle(destinationHeld);
+    destinationHeld = nullptr;
+}
+
+void holdDestination(const uint8_t* path, uint8_t storedStart) {
+    if (destinationHeld != nullptr) return;
+    // Named with the separator behind it, which Windows takes for the directory.
+    char16_t wide[wideRoom];
+    wide[0] = '.';
+    wide[1] = 0;
+    if (storedStart != 0 && !widePath(path, storedStart, storedStart, wide)) return;
+    win::Handle h = holdDirectory(wide, 0);
+    if (h != win::invalidHandle) destinationHeld = h;
+}
+
+// Holds the destination and every stored level of path[0, end), `end` being
+// where a directory name ends, or storedStart; makes the missing levels when
+// `make` is set.
 bool holdLevels(const uint8_t* path, uint8_t storedStart, uint8_t end, bool make) {
     if (storedStart != levelStoredStart || !samePrefix(path, levelPath, storedStart)) {
         releaseFrom(0);
+        releaseDestination();
         levelStoredStart = storedStart;
         for (uint8_t i = 0; i < storedStart; i++) levelPath[i] = path[i];
     }
+    holdDestination(path, storedStart);
     uint8_t keep = 0;
     while (keep < levelCount) {
         uint8_t e = levels[keep].end;
@@ -220,7 +251,7 @@ void outputMakeDirectory(const uint8_t* path, uint8_t storedStart) {
 win::Handle outputCreate(const uint8_t* path, uint8_t storedStart) {
     uint8_t end = lengthOf(path), name = end;
     while (name > storedStart && !isSeparator(path[name - 1])) name--;
-    if (name > storedStart && !holdLevels(path, storedStart, uint8_t(name - 1), false))
+    if (!holdLevels(path, storedStart, name > storedStart ? uint8_t(name - 1) : storedStart, false))
         return win::invalidHandle;
     char16_t wide[wideRoom];
     if (name == end || !widePath(path, storedStart, end, wide)) return win::invalidHandle;
@@ -234,6 +265,7 @@ win::Handle outputCreate(const uint8_t* path, uint8_t storedStart) {
 
 void outputForget() {
     releaseFrom(0);
+    releaseDestination();
     levelStoredStart = 0;
 }
 

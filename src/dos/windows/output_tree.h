@@ -1,6 +1,7 @@
 // Where the extractor's files go on Windows. The first `storedStart` bytes
 // of an output path name the destination the user chose, taken as typed and
-// followed wherever it leads. Below it the names come from the archive:
+// followed wherever it leads, then held open as the levels below it are.
+// Below it the names come from the archive:
 // each directory level is opened without following a reparse point
 // (symbolic link, junction, mount point) and checked to be a plain
 // directory, and held open while files go into it, so that it cannot be

@@ -160,6 +160,35 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"device namespace", {}, "\\\\.\\pipe", "A.TXT", false, "\\\\.\\"}),
     [](const testing::TestParamInfo<TreeCase>& i) { return testName(i.param.what); });
 
+// The destination is held from its first file on as the levels below it
+// are, so that nobody can rename it and put a link in its place between two
+// files (Wine showed the files after such a swap going where the link led);
+// a link it is reached through is the user's, and followed.
+TEST(WindowsTreeDestination, IsHeldInPlaceWhileFilesGoIntoIt) {
+    struct Row {
+        const char* typed;
+        const char* held;
+    };
+    for (Row r :
+         {Row{"out", "OUT"}, Row{"out\\", "OUT"}, Row{"c:\\out", "C:\\OUT"}, Row{"link", "REAL"}}) {
+        outputForget();
+        fs = {};
+        fs.add("C:\\OUT", directory);
+        fs.add("LINK", directory, reparse);
+        fs.nodes["LINK"].contents = "REAL";
+        fs.add("REAL", directory);
+        EXPECT_FALSE(scripted::heldInPlace(r.held)) << r.typed;
+        for (const char* stored : {"A.TXT", "DOCS\\B.TXT", "C.TXT"}) {
+            win::Handle h = extract(r.typed, stored);
+            ASSERT_NE(h, win::invalidHandle) << r.typed << " " << stored;
+            CloseHandle(h);
+            EXPECT_TRUE(scripted::heldInPlace(r.held)) << r.typed << " " << stored;
+        }
+        outputForget();
+        EXPECT_FALSE(scripted::heldInPlace(r.held)) << r.typed;
+    }
+}
+
 // A regular file is deleted and created anew, so that its other links keep
 // their contents; the archive itself never is.
 TEST(WindowsTreeReplace, ARegularFileIsReplacedByANewOneButNeverTheArchive) {

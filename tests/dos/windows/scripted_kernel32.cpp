@@ -12,6 +12,10 @@ namespace {
 
 uint32_t lastError = 0;
 std::vector<std::string> handles; // a handle is its index + 1; "" once closed
+struct Opened {
+    win::Dword access, share;
+};
+std::vector<Opened> opened; // beside `handles`
 
 std::string narrow(const char16_t* w) {
     std::string s;
@@ -37,7 +41,10 @@ std::string parentOf(const std::string& p) {
 
 // The path with every reparse point on the way replaced by its target, the
 // last one only when `followLast`. A reparse point's target is its contents.
-std::string resolve(const std::string& path, bool followLast) {
+std::string resolve(const std::string& given, bool followLast) {
+    // A separator behind a directory's name names the directory.
+    std::string path = given;
+    if (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':') path.pop_back();
     std::string done;
     size_t at = 0;
     while (at <= path.size()) {
@@ -79,14 +86,23 @@ void FileSystem::add(const std::string& path, Kind kind, uint32_t attributes) {
 
 bool FileSystem::has(const std::string& path) const { return nodes.count(path) != 0; }
 
+bool heldInPlace(const std::string& path) {
+    const win::Dword dataAccess = 1 | 2 | 4 | 0x10000; // read, write, append, delete
+    for (size_t i = 0; i < handles.size(); i++)
+        if (handles[i] == path && (opened[i].access & dataAccess) != 0 &&
+            (opened[i].share & win::shareDelete) == 0)
+            return true;
+    return false;
+}
+
 } // namespace scripted
 
 using namespace scripted;
 
 extern "C" {
 
-win::Handle CreateFileW(const char16_t* name, win::Dword, win::Dword, void*, win::Dword disposition,
-                        win::Dword flags, win::Handle) {
+win::Handle CreateFileW(const char16_t* name, win::Dword access, win::Dword share, void*,
+                        win::Dword disposition, win::Dword flags, win::Handle) {
     std::string asked = narrow(name);
     fs.calls.push_back("CreateFileW " + asked);
     std::string p = resolve(asked, !(flags & win::flagOpenReparsePoint));
@@ -101,6 +117,7 @@ win::Handle CreateFileW(const char16_t* name, win::Dword, win::Dword, void*, win
         return fail(5);
     }
     handles.push_back(p);
+    opened.push_back({access, share});
     return reinterpret_cast<win::Handle>(uintptr_t(handles.size()));
 }
 

@@ -33,4 +33,9 @@ struct FileSystem {
 // The one the calls work on; cleared by each test.
 extern FileSystem fs;
 
+// Whether a handle open on `path` keeps it from being renamed: one that takes
+// part in sharing (it was opened for data, not for attributes alone) and
+// gives no leave to delete.
+bool heldInPlace(const std::string& path);
+
 } // namespace scripted

@@ -7,9 +7,13 @@
 // read-only and hard-linked files. All runs share one Wine prefix, made once.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -288,6 +292,55 @@ TEST_P(WindowsOwn, ExistingFilesAreReplacedNeverWrittenThrough) {
     EXPECT_EQ(readFile(dir / "OUT/LINKED.TXT"), "new");
     EXPECT_EQ(readFile(dir / "ELSEWHERE.TXT"), "old");
     EXPECT_EQ(readFile(dir / "OUT/RO.TXT"), "kept");
+}
+
+// The run holds the destination from its first file on: no other program
+// can rename it, and so put a link in its place, while files go into it by
+// their paths. The run's reports fill a pipe of one page, so that it waits,
+// with the root's files half done, while cmd tries.
+TEST_P(WindowsOwn, DestinationIsHeldSoThatNoProgramMovesItMeanwhile) {
+    std::vector<File> rootFiles;
+    for (int i = 0; i < 1000; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%03d.TXT", i);
+        rootFiles.push_back({name, stored(text("f"))});
+    }
+    place({{"", rootFiles}, {"Z\\", {{"LAST.TXT", stored(text("last"))}}}});
+    mkdir((dir / "DEST").c_str(), 0755);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_GE(fcntl(out[0], F_SETPIPE_SZ, 4096), 4096);
+    std::string loader = wineDir() + "/" + build().loader;
+    std::vector<std::string> argv = {"/usr/bin/timeout", "60", loader, "SFX.EXE", "dest"};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int none = open("/dev/null", O_RDONLY);
+        dup2(none, 0);
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(out[1]);
+    for (int waited = 0, held = 0; held < 4096 && waited < 30000; waited++) {
+        ioctl(out[0], FIONREAD, &held);
+        if (held < 4096) usleep(1000);
+    }
+    Ran moved = wine->run(build(), {"cmd", "/c", "move", "DEST", "MOVED"}, dir.path());
+    char buf[4096];
+    while (read(out[0], buf, sizeof buf) > 0) {}
+    close(out[0]);
+    int status;
+    waitpid(pid, &status, 0);
+    EXPECT_NE(moved.exitCode, 0) << moved.out << moved.err;
+    EXPECT_FALSE(pathExists(dir / "MOVED"));
+    EXPECT_EQ(readFile(dir / "DEST/Z/LAST.TXT"), "last");
+    EXPECT_EQ(readFile(dir / "DEST/F999.TXT"), "f");
 }
 
 // Alone in its console, as Explorer starts it, the program asks for a key
