@@ -54,11 +54,12 @@ endif()
 
 # No run-time library at all: nothing unwinds, nothing runs before
 # linuxStart, and the stack is never checked. Sections apart, so that the
-# linker drops what nothing calls.
+# linker drops what nothing calls; no compiler's name in the file, which a
+# build that does not strip would keep.
 set(linux_freestanding_flags
   -std=c++20 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-pic -fno-pie
-  -fomit-frame-pointer -ffunction-sections -fdata-sections
+  -fomit-frame-pointer -ffunction-sections -fdata-sections -fno-ident
   -DKORVAL_VERSION="${PROJECT_VERSION}" ${KORVAL_WARNINGS})
 # Static, no interpreter, no dynamic section, no writable code, no
 # executable stack; the code, read-only data and headers share one segment.
