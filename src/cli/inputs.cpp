@@ -18,8 +18,9 @@ const Option listOption = {'T', "files-from", "FILE",
                            "pack the paths in FILE, one a line (- for standard input)"};
 const Option directoryOption = {'C', "directory", "DIR",
                                 "take the paths behind it relative to DIR"};
-const Option skipUnstorableOption = {0, "skip-unstorable", nullptr,
-                                     "leave out names that cannot be stored, with a warning each"};
+const Option skipUnstorableOption = {
+    0, "skip-unstorable", nullptr,
+    "leave out what cannot be stored (a name, a pipe, a link to nothing), a warning each"};
 
 namespace {
 
