@@ -74,7 +74,16 @@ if(linux_native)
   endif()
   # GCC's fast loop, with its paths split where they join, decodes the
   # corpus 4% sooner for 160 bytes more; all of -O3 would be 1.8 KiB more.
-  set(part_flags_small -Os)
+  # The rest without jump tables, 128 bytes less for the same instructions,
+  # and at -Oz where the compiler has it (GCC 12, clang), 160 bytes less for
+  # a ten-thousandth more of them on the corpus tree.
+  include(CheckCXXCompilerFlag)
+  check_cxx_compiler_flag(-Oz KORVAL_CXX_HAS_OZ)
+  if(KORVAL_CXX_HAS_OZ)
+    set(part_flags_small -Oz -fno-jump-tables)
+  else()
+    set(part_flags_small -Os -fno-jump-tables)
+  endif()
   set(part_flags_fast -O2)
   set(part_flags_loop -O2)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
