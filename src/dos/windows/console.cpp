@@ -10,6 +10,7 @@ namespace {
 
 uint8_t held[4096];
 size_t heldCount = 0;
+bool shown = false; // whether the run printed anything
 
 struct Output {
     win::Handle handle;
@@ -78,9 +79,18 @@ void flush(bool last) {
     heldCount -= taken;
 }
 
+// Text of the host's own, as text to a console, else as its bytes.
+void writeOut(const Output& o, const uint8_t* bytes, size_t n) {
+    if (o.console)
+        writeText(o.handle, bytes, n, false, true);
+    else
+        writeBytes(o.handle, bytes, n);
+}
+
 } // namespace
 
 void consolePut(uint8_t c) {
+    shown = true;
     if (heldCount == sizeof held) flush(false);
     held[heldCount++] = c;
 }
@@ -97,17 +107,11 @@ void consoleWriteText(const char* text, bool toErrors) {
     while (*p != 0) {
         size_t n = 0;
         while (p[n] != 0 && p[n] != '\n') n++;
-        if (o.console)
-            writeText(o.handle, p, n, false, true);
-        else
-            writeBytes(o.handle, p, n);
+        writeOut(o, p, n);
         p += n;
         if (*p == '\n') {
             static const uint8_t lineEnd[2] = {'\r', '\n'};
-            if (o.console)
-                writeText(o.handle, lineEnd, 2, false, true);
-            else
-                writeBytes(o.handle, lineEnd, 2);
+            writeOut(o, lineEnd, 2);
             p++;
         }
     }
@@ -116,7 +120,8 @@ void consoleWriteText(const char* text, bool toErrors) {
 void consoleWaitIfAlone() {
     Output in = outputOf(win::stdInput);
     win::Dword ids[2];
-    if (!in.console || !standardOutput().console || GetConsoleProcessList(ids, 2) != 1) return;
+    if (!shown || !in.console || !standardOutput().console || GetConsoleProcessList(ids, 2) != 1)
+        return;
     consoleWriteText("\nPress a key to close this window.", false);
     FlushConsoleInputBuffer(in.handle);
     for (;;) {

@@ -18,7 +18,8 @@ void consoleWriteText(const char* text, bool toErrors);
 
 // Started from Explorer, the console window is the program's alone and
 // closes with it: it then asks for a key before it ends, so that the report
-// can be read. From a console or a script it never waits.
+// can be read. From a console or a script it never waits, nor after a run
+// that printed nothing (-s), which has no report to read.
 void consoleWaitIfAlone();
 
 } // namespace dos::winhost

@@ -364,6 +364,14 @@ TEST_P(WindowsOwn, WaitsForAKeyOnlyWhenItsConsoleIsItsAlone) {
     EXPECT_EQ(fromShell.out.find("Press a key"), std::string::npos) << fromShell.out;
     EXPECT_NE(fromShell.out.find("SHELL\\A.TXT"), std::string::npos) << fromShell.out;
     EXPECT_EQ(readFile(dir / "SHELL/A.TXT"), "a");
+    // Under -s alone it shows nothing, the prompt neither: there is no
+    // report to read.
+    Ran silent = runProcess({"/usr/bin/timeout", "60", "/usr/bin/script", "-qec",
+                             "'" + loader + "' SFX.EXE quiet -s", "/dev/null"},
+                            dir.path());
+    EXPECT_EQ(silent.out.find("Press a key"), std::string::npos) << silent.out;
+    EXPECT_EQ(silent.exitCode, 1);
+    EXPECT_EQ(readFile(dir / "QUIET/A.TXT"), "a");
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, WindowsOwn, testing::Values(0, 1),
