@@ -47,7 +47,7 @@ bool plainPath(const char16_t* path, size_t n) {
 // names as the upper-casing left them, read back into their characters; the
 // letters of both upper-cased. The destination's other characters stay as
 // typed, where the extractor's upper-casing would change them ('{' into '['
-// or '~' into '^'). False when a byte reads as no character or the path is
+// or '~' into '^'), but for the bar. False when a byte reads as no character or the path is
 // no plain one.
 bool widePath(const uint8_t* path, uint8_t storedStart, uint8_t end, char16_t* to) {
     uint8_t typed = destinationLength;
@@ -67,7 +67,9 @@ bool widePath(const uint8_t* path, uint8_t storedStart, uint8_t end, char16_t* t
         size_t left = size_t((fromTyped ? typed : end) - at);
         wintext::Decoded d = wintext::decodeChar(s, left, !fromTyped);
         if (!d.valid || d.codePoint == 0 || n + 2 >= wideRoom) return false;
-        n += putUpperWide(d.codePoint, to + n);
+        // A bar can be no part of a Windows name: typed, it parts levels
+        // as DOS reads it.
+        n += putUpperWide(fromTyped && d.codePoint == '|' ? '\\' : d.codePoint, to + n);
         at = uint8_t(at + d.length);
     }
     to[n] = 0;

@@ -148,6 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         // Its levels as well, where the upper-casing would turn '{' into '['.
         TreeCase{"destination as typed", {}, "{x}\\sub", "A.TXT", true, "[X]"},
+        // A bar can be no part of a Windows name; DOS reads it as a backslash.
+        TreeCase{"bar in the destination", {}, "out|sub", "A.TXT", true, "OUT|"},
         TreeCase{"device name", {{"OUT", directory}}, "out", "COM3.TXT", false, "OUT\\COM3"},
         TreeCase{"device name as a directory",
                  {{"OUT", directory}},
