@@ -156,6 +156,11 @@ struct Scanner {
             above.push_back(parts[i]);
             if (excluded(options.excludes, joined(above))) return;
         }
+        // Only a list's lines can keep a "..": a PATH loses all before its last.
+        for (const std::string& part : parts)
+            if (const Problem p = componentProblem(part, options.dos); p.is(ProblemCode::dotName))
+                return unstorable(in.hostPath, "the name \"" + part + "\" " + describe(p) +
+                                                   " (a list's paths are stored as written)");
         bool fits = true;
         for (size_t i = 0; i + 1 < parts.size(); i++)
             fits = nameFits(in.hostPath, parts[i]) && fits;
@@ -187,7 +192,6 @@ std::string seenFrom(const std::string& base, const std::string& path) {
 InputPath argumentPath(const std::string& path, const std::string& base) {
     InputPath p = listedPath(path, base);
     p.contentsOnly = true;
-    if (!path.empty() && path[0] == '/') p.dropped = "/";
     // Each ".." climbs out of what the levels before it would make.
     for (size_t from = 0, end; from < path.size(); from = end + 1) {
         end = std::min(path.find('/', from), path.size());
@@ -201,6 +205,7 @@ InputPath argumentPath(const std::string& path, const std::string& base) {
 InputPath listedPath(const std::string& path, const std::string& base) {
     InputPath p;
     p.hostPath = seenFrom(base, path);
+    if (!path.empty() && path[0] == '/') p.dropped = "/";
     size_t from = 0;
     while (from <= path.size()) {
         size_t slash = std::min(path.find('/', from), path.size());

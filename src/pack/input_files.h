@@ -50,7 +50,8 @@ struct InputPath {
 InputPath argumentPath(const std::string& path, const std::string& base);
 // A path from a list, relative to `base`, is stored under the path as
 // written, a directory with its contents below that path, so that a list
-// made by find keeps its tree. "." levels and repeated slashes are dropped.
+// made by find keeps its tree. "." levels, repeated slashes and a leading
+// "/" are dropped; a ".." is refused, as it would lead out of the destination.
 InputPath listedPath(const std::string& path, const std::string& base);
 
 struct ScanOptions {

@@ -24,7 +24,9 @@ std::string describe(const Problem& p) {
     switch (p.code) {
     case ProblemCode::none: return "";
     case ProblemCode::emptyName: return "is empty";
-    case ProblemCode::dotName: return "is \"" + p.name[0] + "\"";
+    case ProblemCode::dotName:
+        return p.name[0] == ".." ? "would lead out of the destination"
+                                 : "would stand for the directory that holds it";
     case ProblemCode::byteEndsName:
         return "holds the byte " + hexByte(n[0]) + ", which ends a name on extraction";
     case ProblemCode::byteNotAscii:

@@ -43,6 +43,7 @@ struct StoredCase {
     std::vector<std::string> words;  // behind "a -q OUT"; "{T}" is the test folder
     std::vector<std::string> stored; // in stored order; "{T}\" is storedFolder
     const char* warning;             // all of standard error, or a part of the refusal
+    const char* list = "";           // standard input, for -T -; "{T}" is the test folder
 };
 
 void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.what; }
@@ -61,7 +62,7 @@ TEST_P(StoredPath, IsThePathAsWritten) {
     makeTree(t);
     std::vector<std::string> args = {"a", "-q", t / "out.sfx"};
     for (const std::string& w : c.words) args.push_back(expand(w, "{T}", t.path()));
-    ProgramRun r = runProgram(KORVAL_PATH, args, t / c.cwd);
+    ProgramRun r = runProgram(KORVAL_PATH, args, t / c.cwd, expand(c.list, "{T}", t.path()));
     if (c.stored.empty()) {
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(has(r.err, c.warning)) << r.err;
@@ -113,6 +114,20 @@ INSTANTIATE_TEST_SUITE_P(
                                {"{T}/other/x.txt", "{T}/proj/docs/a.txt"},
                                {"{T}\\OTHER\\X.TXT", "{T}\\PROJ\\DOCS\\A.TXT"},
                                "korval: warning: leading '/' removed from stored paths\n"},
+                    // A list's lines are stored as written, but never from the root.
+                    StoredCase{"absolute_in_a_list",
+                               "proj",
+                               {"-T", "-"},
+                               {"{T}\\OTHER\\X.TXT", "{T}\\PROJ\\DOCS\\A.TXT"},
+                               "korval: warning: leading '/' removed from stored paths\n",
+                               "{T}/other/x.txt\n{T}/proj/docs/a.txt\n"},
+                    StoredCase{"up_a_level_in_a_list",
+                               "proj",
+                               {"-T", "-"},
+                               {},
+                               "korval: ../other/x.txt: the name \"..\" would lead out of the "
+                               "destination (a list's paths are stored as written)\n",
+                               "../other/x.txt\n"},
                     // What is not a file's stored path is no stored path: nothing is said.
                     StoredCase{"directory_up_a_level", "proj/src", {"../docs"}, {"A.TXT"}, ""},
                     StoredCase{"same_stored_path",
