@@ -132,14 +132,17 @@ struct Scanner {
     // the scan. `named`: a path to pack itself, not a file found in a
     // directory.
     void visit(const std::string& path, std::vector<std::string>& parts, bool named) {
-        if (!parts.empty() && excluded(options.excludes, joined(parts))) return;
+        if (!parts.empty() && excluded(options.excludes, joined(parts), false)) return;
         struct stat st;
         if (stat(path.c_str(), &st) != 0) return notFollowed(path, errno);
-        if (S_ISDIR(st.st_mode)) return directory(path, st, parts);
+        if (S_ISDIR(st.st_mode)) {
+            if (!parts.empty() && excluded(options.excludes, joined(parts), true)) return;
+            return directory(path, st, parts);
+        }
         if (!S_ISREG(st.st_mode)) return unstorable(path, kindOf(st));
         if (!parts.empty()) return file(path, st, parts, named);
         std::vector<std::string> own = {lastLevel(path)}; // no level was left of it
-        if (!excluded(options.excludes, own[0])) file(path, st, own, named);
+        if (!excluded(options.excludes, own[0], false)) file(path, st, own, named);
     }
 
     void input(const InputPath& in) {
@@ -154,7 +157,7 @@ struct Scanner {
         std::vector<std::string> above;
         for (size_t i = 0; i + 1 < parts.size(); i++) {
             above.push_back(parts[i]);
-            if (excluded(options.excludes, joined(above))) return;
+            if (excluded(options.excludes, joined(above), true)) return;
         }
         // Only a list's lines can keep a "..": a PATH loses all before its last.
         for (const std::string& part : parts)
@@ -216,13 +219,17 @@ InputPath listedPath(const std::string& path, const std::string& base) {
     return p;
 }
 
-bool excluded(const std::vector<std::string>& patterns, const std::string& path) {
-    for (const std::string& pattern : patterns)
+bool excluded(const std::vector<std::string>& patterns, const std::string& path, bool directory) {
+    for (std::string pattern : patterns) {
+        const bool forDirectory = !pattern.empty() && pattern.back() == '/';
+        if (forDirectory && !directory) continue;
+        while (!pattern.empty() && pattern.back() == '/') pattern.pop_back();
         for (size_t from = 0;; from++) {
             if (fnmatch(pattern.c_str(), path.c_str() + from, FNM_PATHNAME) == 0) return true;
             from = path.find('/', from);
             if (from == std::string::npos) break;
         }
+    }
     return false;
 }
 

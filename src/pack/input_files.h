@@ -59,7 +59,8 @@ struct ScanOptions {
     std::string skip; // a file to leave out (the archive being replaced), or ""
     // Shell patterns (fnmatch) of files and directories to leave out, each
     // matched against the stored host path ("docs/old/notes.txt") and every
-    // trailing part of it that begins a level ("old/notes.txt", "notes.txt").
+    // trailing part of it that begins a level ("old/notes.txt", "notes.txt");
+    // one that ends in '/' ("old/") takes only a directory.
     std::vector<std::string> excludes;
 };
 
@@ -94,8 +95,9 @@ InputScan scanInputs(const std::vector<std::string>& paths, bool dos, const std:
 bool storedBefore(const InputFile& a, const InputFile& b);
 void sortStored(std::vector<InputFile>& files);
 
-// Whether an exclusion pattern takes the stored host path `path`.
-bool excluded(const std::vector<std::string>& patterns, const std::string& path);
+// Whether an exclusion pattern takes the stored host path `path`, of a
+// directory or not: a pattern that ends in '/' takes only directories.
+bool excluded(const std::vector<std::string>& patterns, const std::string& path, bool directory);
 
 // The problems of a list of files with stored names: names too long, two
 // files stored under one name, a file stored where a directory is. Each

@@ -253,6 +253,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    {"README.TXT", "DOCS\\A.TXT"}},
         ChoiceCase{"exclusion_written_as_one_word", {"src", "--exclude=docs"}, "", {"README.TXT"}},
+        // A trailing slash takes a directory, as in tar, and no file of that name.
+        ChoiceCase{
+            "exclusion_of_a_directory_by_its_slash", {"src", "-x", "docs/"}, "", {"README.TXT"}},
+        ChoiceCase{"exclusion_by_a_slash_of_no_file",
+                   {"other", "-x", "news/"},
+                   "",
+                   {"NEWS", "README.TXT"}},
+        ChoiceCase{"exclusion_by_a_slash_of_the_directory_of_a_named_file",
+                   {"src/docs/old/n.txt", "src/readme.txt", "-x", "old//"},
+                   "",
+                   {"SRC\\README.TXT"}},
         ChoiceCase{"list", {"-T", "list.txt"}, "", {"SRC\\README.TXT", "SRC\\DOCS\\OLD\\N.TXT"}},
         ChoiceCase{"list_from_standard_input",
                    {"-C", "src", "-T", "-"},
