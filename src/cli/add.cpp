@@ -10,6 +10,7 @@
 #include "cli/stubs.h"
 #include "pack/archive_writer.h"
 #include "pack/error.h"
+#include "pack/storable_names.h"
 
 namespace cli {
 
@@ -61,11 +62,11 @@ int run(const std::vector<Word>& words) {
                           " written: no file to store (--allow-empty writes an archive without "
                           "files)");
     if (!quiet) {
-        std::fprintf(info, "stub: %s (%s bytes)\n", stub.path.c_str(),
+        std::fprintf(info, "stub: %s (%s bytes)\n", pack::printableName(stub.path).c_str(),
                      grouped(stub.bytes.size()).c_str());
         flushOutput(info);
     }
-    const std::string name = toOutput ? "standard output" : archive;
+    const std::string name = toOutput ? "standard output" : pack::printableName(archive);
     Packing packing(files, level, threads, allowChanges, quiet, info,
                     [&](const pack::PackSummary& s) {
                         return name + ": " + std::to_string(files.size()) +

@@ -14,6 +14,7 @@
 #include "cli/extractor_run.h"
 #include "cli/korval_console.h"
 #include "cli/pipes.h"
+#include "cli/report_text.h"
 #include "dos/linux/console.h"
 #include "dos/linux/host_start.h"
 #include "dos/linux/output_tree.h"
@@ -23,7 +24,6 @@
 #include "pack/archive_reader.h"
 #include "pack/error.h"
 #include "pack/fd.h"
-#include "pack/storable_names.h"
 
 using namespace dos::linuxhost;
 
@@ -94,8 +94,7 @@ int extractFiles(const ArchiveSource& source, const std::vector<std::string>& pa
                 std::string stored =
                     reinterpret_cast<const char*>(run.directoryBuffer.bytes + run.prefixDirectory);
                 stored += reinterpret_cast<const char*>(run.directoryBuffer.bytes + fileName);
-                std::fprintf(stderr, "korval: %s: %s: not extracted: %s\n", source.name().c_str(),
-                             pack::printableName(stored).c_str(), why.c_str());
+                complain(source.name() + ": " + stored + ": not extracted: " + why);
             }
             return !run.options.stopOnError;
         });
@@ -105,8 +104,8 @@ int extractFiles(const ArchiveSource& source, const std::vector<std::string>& pa
     warnUnmatched(source.name(), unmatched);
     const int lost = hostConsoleLost();
     if (lost != 0)
-        std::fprintf(stderr, "korval: standard output: %s; the report of the files is lost\n",
-                     std::strerror(lost));
+        complain(std::string("standard output: ") + std::strerror(lost) +
+                 "; the report of the files is lost");
     if (failed != 0)
         throw pack::Error(source.name() + ": " + std::to_string(failed) +
                           (failed == 1 ? " file" : " files") + " could not be extracted");
@@ -130,8 +129,7 @@ int writeFiles(const ArchiveSource& source, const std::vector<std::string>& spec
         const pack::ArchivedFile& f = archive.files()[i];
         std::string why = describe(pack::fileProblem(archive, f, *buffers, writeOut));
         if (why.empty()) continue;
-        std::fprintf(stderr, "korval: %s: %s: %s\n", source.name().c_str(),
-                     pack::printableName(f.path).c_str(), why.c_str());
+        complain(source.name() + ": " + f.path + ": " + why);
         failed++;
     }
     warnUnmatched(source.name(), selection.unmatched);

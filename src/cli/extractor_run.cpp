@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "cli/report_text.h"
 #include "dos/dos.h"
 #include "dos/linux/host_start.h"
 #include "front/archive_directory.h"
@@ -94,9 +95,7 @@ std::string specText(const front::RunState& r) {
 }
 
 void warnUnmatched(const std::string& archive, const std::vector<std::string>& unmatched) {
-    for (const std::string& s : unmatched)
-        std::fprintf(stderr, "korval: %s: %s matches no file\n", archive.c_str(),
-                     pack::printableName(s).c_str());
+    for (const std::string& s : unmatched) complain(archive + ": " + s + " matches no file");
 }
 
 Selection selectFiles(const ArchiveSource& source, const std::vector<std::string>& specs,

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "cli/packing.h"
+#include "cli/report_text.h"
 #include "pack/archive_format.h"
 #include "pack/error.h"
 
@@ -100,17 +102,10 @@ std::vector<pack::InputFile> chooseFiles(const InputChoice& choice, bool dos,
     for (const std::string& p : pack::storedNameProblems(scan.files)) unstorable.push_back(p);
 
     for (const std::string& p : scan.leftovers)
-        std::fprintf(stderr,
-                     "korval: warning: %s: a temporary file left by a korval a that was cut "
-                     "short; not packed\n",
-                     p.c_str());
-    for (const std::string& p : scan.skipped)
-        std::fprintf(stderr, "korval: warning: %s: the archive being written; left out\n",
-                     p.c_str());
-    for (const std::string& d : scan.dropped)
-        std::fprintf(stderr, "korval: warning: leading '%s' removed from stored paths\n",
-                     d.c_str());
-    for (const std::string& p : scan.problems) std::fprintf(stderr, "korval: %s\n", p.c_str());
+        warn(p + ": a temporary file left by a korval a that was cut short; not packed");
+    for (const std::string& p : scan.skipped) warn(p + ": the archive being written; left out");
+    for (const std::string& d : scan.dropped) warn("leading '" + d + "' removed from stored paths");
+    for (const std::string& p : scan.problems) complain(p);
     bool skip = choice.skipUnstorable && scan.problems.empty();
     reportUnstorable(unstorable, skip, archive, scan.problems.size());
     return unstorable.empty() ? scan.files : pack::withoutUnstorable(scan.files);
@@ -125,15 +120,13 @@ void refuseOversizedDirectory(const std::vector<pack::InputFile>& files,
 void reportUnstorable(const std::vector<std::string>& problems, bool skip,
                       const std::string& archive, size_t alsoRefused) {
     if (skip) {
-        for (const std::string& p : problems)
-            std::fprintf(stderr, "korval: warning: %s; left out\n", p.c_str());
+        for (const std::string& p : problems) warn(p + "; left out");
         if (!problems.empty())
-            std::fprintf(stderr, "korval: warning: %s left out: %s\n",
-                         counted(problems.size(), "path", "paths").c_str(),
-                         problems.size() == 1 ? "it cannot be stored" : "they cannot be stored");
+            warn(counted(problems.size(), "path", "paths") + " left out: " +
+                 (problems.size() == 1 ? "it cannot be stored" : "they cannot be stored"));
         return;
     }
-    for (const std::string& p : problems) std::fprintf(stderr, "korval: %s\n", p.c_str());
+    for (const std::string& p : problems) complain(p);
     size_t refused = problems.size() + alsoRefused;
     if (refused != 0)
         throw pack::Error(notWritten(archive) + counted(refused, "path", "paths") +

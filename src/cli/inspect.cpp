@@ -41,7 +41,8 @@ const char* targetName(const pack::Target* t) { return t ? t->name : pack::custo
 // `with`: for each file, another that shares its entry, or -1.
 void listText(const pack::Archive& archive, const std::vector<long>& with) {
     const pack::Target* t = pack::targetOfArchive(archive);
-    std::printf("%s: target %s (%s), extractor %s bytes\n", archive.name().c_str(), targetName(t),
+    std::printf("%s: target %s (%s), extractor %s bytes\n",
+                pack::printableName(archive.name()).c_str(), targetName(t),
                 t ? t->label : "none of korval's extractors",
                 grouped(archive.headerOffset()).c_str());
     std::printf("%12s %12s  %6s  %-6s  %s\n", "Packed", "Unpacked", "Ratio", "Method", "Name");
@@ -119,25 +120,24 @@ int list(const std::vector<Word>& words) {
     std::string layout = describe(pack::layoutProblem(archive));
     if (layout.empty()) return 0;
     std::fflush(stdout);
-    std::fprintf(stderr, "korval: %s: damaged: %s; korval t and x refuse it\n",
-                 archive.name().c_str(), layout.c_str());
+    complain(archive.name() + ": damaged: " + layout + "; korval t and x refuse it");
     return 1;
 }
 
 int test(const std::vector<Word>& words) {
     ArchiveSource source(onlyArchive(words, "t"));
     const bool quiet = given(words, "--quiet"), verbose = given(words, "--verbose");
-    const char* name = source.name().c_str();
+    const std::string name = pack::printableName(source.name());
     pack::Archive archive(source.path(), source.name());
     auto buffers = std::make_unique<unpack::UnpackBuffers>();
     size_t failed = 0;
     if (!archive.dirCrcRight()) {
-        std::fprintf(stderr, "korval: %s: the directory's CRC is wrong\n", name);
+        complain(name + ": the directory's CRC is wrong");
         failed++;
     }
     std::string layout = describe(pack::layoutProblem(archive));
     if (!layout.empty()) {
-        std::fprintf(stderr, "korval: %s: damaged: %s\n", name, layout.c_str());
+        complain(name + ": damaged: " + layout);
         failed++;
     }
     for (const pack::ArchivedFile& f : archive.files()) {
@@ -148,17 +148,17 @@ int test(const std::vector<Word>& words) {
             std::printf("%-6s %s%s%s\n", why.empty() ? "OK" : "FAILED", path.c_str(),
                         why.empty() ? "" : ": ", why.c_str());
         else if (!why.empty())
-            std::fprintf(stderr, "korval: %s: %s: %s\n", name, path.c_str(), why.c_str());
+            complain(name + ": " + path + ": " + why);
         failed += !why.empty();
     }
     std::fflush(stdout);
     size_t n = archive.files().size();
     if (failed != 0) {
-        std::fprintf(stderr, "korval: %s: %zu %s failed\n", name, failed,
-                     failed == 1 ? "test" : "tests");
+        complain(name + ": " + std::to_string(failed) + (failed == 1 ? " test" : " tests") +
+                 " failed");
         return 1;
     }
-    if (!quiet) std::printf("%s: %zu %s OK\n", name, n, n == 1 ? "file" : "files");
+    if (!quiet) std::printf("%s: %zu %s OK\n", name.c_str(), n, n == 1 ? "file" : "files");
     return 0;
 }
 

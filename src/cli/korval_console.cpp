@@ -14,6 +14,7 @@
 #include "dos/linux/console.h"
 #include "dos/linux/host_start.h"
 #include "pack/fd.h"
+#include "pack/storable_names.h"
 
 namespace dos::linuxhost {
 
@@ -63,26 +64,11 @@ void showCause() {
 
 bool unsafe(uint8_t c) { return c < 0x20 || c > 0x7E; }
 
-// A byte that a terminal could take for a control, as text: "\x1b".
-std::string escaped(uint8_t c) {
-    const char digits[] = "0123456789abcdef";
-    return {'\\', 'x', digits[c >> 4], digits[c & 15]};
-}
-
-std::string shownSafely(const char* name) {
-    std::string s;
-    for (; *name != 0; name++) {
-        uint8_t c = uint8_t(*name);
-        s += unsafe(c) ? escaped(c) : std::string(1, char(c));
-    }
-    return s;
-}
-
 // A byte of the extractor's report as shown.
 std::string shown(uint8_t c) {
     // No stored name holds a backslash but between its levels.
     if (c == '\\') return "/";
-    return unsafe(c) ? escaped(c) : std::string(1, char(c));
+    return pack::printableName(std::string(1, char(c)));
 }
 
 std::string causeText(long why) {
@@ -112,7 +98,7 @@ void consolePut(uint8_t c) {
     if (c == '\r') blanksOwed = widerBy;
     if (c < 0x20) widerBy = 0;
     if (unsafe(c) && c != '\r' && c != '\n') {
-        for (char e : escaped(c)) hold(e);
+        for (char e : shown(c)) hold(e);
         widerBy += 3;
     } else {
         hold(c == '\\' ? '/' : char(c));
@@ -139,7 +125,7 @@ void consoleFileIs(const uint8_t* path, const char* where) {
     // The current directory, where no destination was given, is no level
     // the extractor shows.
     if (path[0] != '.' && where[0] == '.' && where[1] == '/') where += 2;
-    std::string now = shownSafely(where);
+    std::string now = pack::printableName(where);
     heldCount = lineStart;
     for (char c : now) hold(c);
     widerBy = now.size() > columns ? unsigned(now.size() - columns) : 0;
@@ -151,7 +137,7 @@ void consoleFileStarts() {
 }
 
 void consoleNoteFailure(const char* where, long why) {
-    cause = shownSafely(where) + ": " + causeText(why);
+    cause = pack::printableName(where) + ": " + causeText(why);
 }
 
 void consoleNextStep() { showCause(); }

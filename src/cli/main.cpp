@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "cli/commands.h"
+#include "cli/report_text.h"
 #include "pack/error.h"
 
 namespace {
@@ -95,7 +96,7 @@ void holdClosedStandardDescriptors() {
 int outputChecked(int status) {
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-    std::fprintf(stderr, "korval: standard output: %s\n", std::strerror(errno ? errno : EIO));
+    cli::complain(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
     return 1;
 }
 
@@ -115,15 +116,14 @@ int main(int argc, char** argv) {
     try {
         return outputChecked(runCommand(argv[1], cli::Args(argv + 2, argv + argc)));
     } catch (const cli::UsageError& e) {
-        std::fprintf(stderr, "korval: %s%s%s\n", e.command.c_str(), e.command.empty() ? "" : ": ",
-                     e.message.c_str());
+        cli::complain(e.command + (e.command.empty() ? "" : ": ") + e.message);
         bool general = e.command.empty() || e.command == "help";
         std::fprintf(stderr, "Try 'korval help%s%s'.\n", general ? "" : " ",
                      general ? "" : e.command.c_str());
         return 2;
     } catch (const std::exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "korval: %s\n", e.what());
+        cli::complain(e.what());
         return 1;
     }
 }

@@ -71,7 +71,7 @@ void flushOutput(std::FILE* to) {
         throw pack::Error(pack::systemError(to == stdout ? "standard output" : "standard error"));
 }
 
-void warn(const std::string& text) { std::fprintf(stderr, "korval: warning: %s\n", text.c_str()); }
+void warn(const std::string& text) { complain("warning: " + text); }
 
 Packing::Packing(const std::vector<pack::InputFile>& files, int level, int threads,
                  bool allowChanges, bool quiet, std::FILE* info,

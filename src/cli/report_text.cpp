@@ -4,6 +4,7 @@
 
 #include "format/packed_header.h"
 #include "pack/error.h"
+#include "pack/storable_names.h"
 
 namespace cli {
 
@@ -18,6 +19,10 @@ std::string percent(uint64_t part, uint64_t whole) {
     char b[32];
     std::snprintf(b, sizeof b, "%.1f%%", 100.0 * double(part) / double(whole));
     return b;
+}
+
+void complain(const std::string& text) {
+    std::fprintf(stderr, "korval: %s\n", pack::printableName(text).c_str());
 }
 
 } // namespace cli

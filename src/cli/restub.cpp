@@ -51,7 +51,7 @@ std::vector<pack::InputFile> dosFiles(const std::vector<pack::InputFile>& files,
     if (skip) {
         reportUnstorable(texts, true, out);
     } else if (!problems.empty()) {
-        for (const std::string& p : texts) std::fprintf(stderr, "korval: %s\n", p.c_str());
+        for (const std::string& p : texts) complain(p);
         throw pack::Error(out + " not written: " + std::to_string(problems.size()) +
                           (problems.size() == 1 ? " stored name is" : " stored names are") +
                           " no DOS name, which the DOS extractor could not create "
@@ -118,9 +118,10 @@ int restub(const std::vector<Word>& words) {
         options.finished = [&](const pack::PackSummary& s) {
             std::FILE* to = out == "-" ? stderr : stdout;
             std::fprintf(to, "%s: %zu %s behind %s (%s bytes), %s bytes%s\n",
-                         out == "-" ? "standard output" : out.c_str(), files.size(),
-                         files.size() == 1 ? "file" : "files", stub.path.c_str(),
-                         grouped(stub.bytes.size()).c_str(), grouped(s.archive).c_str(),
+                         out == "-" ? "standard output" : pack::printableName(out).c_str(),
+                         files.size(), files.size() == 1 ? "file" : "files",
+                         pack::printableName(stub.path).c_str(), grouped(stub.bytes.size()).c_str(),
+                         grouped(s.archive).c_str(),
                          replaces.empty() ? "" : ("; " + replaces).c_str());
             flushOutput(to);
         };

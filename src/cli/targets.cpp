@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/report_text.h"
 #include "cli/stubs.h"
+#include "pack/storable_names.h"
 
 namespace cli {
 
@@ -23,12 +24,13 @@ int listTargets(const std::vector<Word>& words) {
         const bool found = !path.empty() && stat(path.c_str(), &st) == 0;
         std::printf("%-14s %-28s %10s  %s%s\n", t.name, t.label,
                     found ? grouped(uint64_t(st.st_size)).c_str() : "-",
-                    found ? path.c_str() : ("not found: " + std::string(t.extractor)).c_str(),
+                    found ? pack::printableName(path).c_str()
+                          : ("not found: " + std::string(t.extractor)).c_str(),
                     &t == host ? " (the default)" : "");
     }
     std::vector<std::string> places = extractorPlaces();
-    std::printf("\nExtractors are looked for in %s, then in %s.\n", places[0].c_str(),
-                places[1].c_str());
+    std::printf("\nExtractors are looked for in %s, then in %s.\n",
+                pack::printableName(places[0]).c_str(), pack::printableName(places[1]).c_str());
     return 0;
 }
 

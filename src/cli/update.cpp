@@ -106,10 +106,10 @@ int update(const std::vector<Word>& words) {
     const size_t keptCount = result.size() - addedCount - replacedCount;
     Packing packing(
         result, level, threads, allowChanges, quiet, stdout, [&](const pack::PackSummary& s) {
-            return archive + ": " + files(addedCount) + " added, " + std::to_string(replacedCount) +
-                   " replaced, " + std::to_string(keptCount) + " kept as they were; " +
-                   files(result.size()) + ", " + grouped(s.unpacked) + " bytes in " +
-                   grouped(s.archive) + " bytes";
+            return pack::printableName(archive) + ": " + files(addedCount) + " added, " +
+                   std::to_string(replacedCount) + " replaced, " + std::to_string(keptCount) +
+                   " kept as they were; " + files(result.size()) + ", " + grouped(s.unpacked) +
+                   " bytes in " + grouped(s.archive) + " bytes";
         });
     pack::writeArchive(archive, stub, result, packing.options);
     return 0;
@@ -168,9 +168,9 @@ int remove(const std::vector<Word>& words) {
     options.warning = warn;
     if (!quiet)
         options.finished = [&](const pack::PackSummary& s) {
-            std::printf("%s: %s deleted, %s kept as they were, %s bytes\n", archive.c_str(),
-                        files(deleted).c_str(), files(kept.size()).c_str(),
-                        grouped(s.archive).c_str());
+            std::printf("%s: %s deleted, %s kept as they were, %s bytes\n",
+                        pack::printableName(archive).c_str(), files(deleted).c_str(),
+                        files(kept.size()).c_str(), grouped(s.archive).c_str());
             flushOutput(stdout);
         };
     pack::writeArchive(archive, pack::stubOf(old), kept, options);

@@ -156,6 +156,60 @@ TEST(Reading, ListAndTestShowControlBytesInNamesEscaped) {
         for (char c : s) EXPECT_TRUE(c == '\n' || (uint8_t(c) >= 0x20 && uint8_t(c) < 0x7F));
 }
 
+struct OddNameCase {
+    const char* what;
+    std::vector<std::string> words; // run in a folder holding {N}.sfx (of src) and {N}.txt
+    const char* shown;              // on standard output or error; {E} is {N} as l shows it
+};
+
+void PrintTo(const OddNameCase& c, std::ostream* os) { *os << c.what; }
+
+class OddName : public testing::TestWithParam<OddNameCase> {};
+
+std::string named(std::string s, const std::string& as) {
+    for (size_t at = s.find("{N}"); at != std::string::npos; at = s.find("{N}", at + as.size()))
+        s.replace(at, 3, as);
+    return s;
+}
+
+// A host name of bytes beyond ASCII or a terminal's controls is shown as a
+// stored name is in a listing, wherever korval names it.
+TEST_P(OddName, IsShownEscapedInEveryMessage) {
+    const std::string odd = "o\xe9\x1b[2J", shown = "o\\xe9\\x1b[2J";
+    TempDir t;
+    t.write("src/a.txt", packtest::text("a"));
+    t.write("src/b.txt", packtest::text("b"));
+    ASSERT_EQ(korval({"a", "-q", t / (odd + ".sfx"), t / "src"}).exitCode, 0);
+    t.write(odd + ".txt", packtest::text("b"));
+    std::vector<std::string> words;
+    for (const std::string& w : GetParam().words) words.push_back(named(w, odd));
+    packtest::ProgramRun r = korval(words, t.path());
+    EXPECT_TRUE(packtest::has(r.out + r.err, named(GetParam().shown, shown))) << r.out << r.err;
+    for (char c : r.out + r.err)
+        EXPECT_TRUE(c == '\n' || c == '\r' || (uint8_t(c) >= 0x20 && uint8_t(c) < 0x7F));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Korval, OddName,
+    testing::Values(
+        OddNameCase{
+            "unstorable_input", {"a", "-q", "x.sfx", "{N}.txt"}, "korval: {N}.txt: the name"},
+        OddNameCase{"missing_input", {"a", "-q", "x.sfx", "{N}"}, "korval: {N}: No such file"},
+        OddNameCase{
+            "archive_not_written", {"a", "-q", "{N}", "nothing"}, "korval: {N} not written"},
+        OddNameCase{"archive_written", {"a", "{N}", "src"}, "{N}: 2 files, "},
+        OddNameCase{"missing_archive", {"l", "{N}"}, "korval: {N}: No such file"},
+        OddNameCase{"listed", {"l", "{N}.sfx"}, "{N}.sfx: target"},
+        OddNameCase{"tested", {"t", "{N}.sfx"}, "{N}.sfx: 2 files OK"},
+        OddNameCase{"spec_matching_nothing",
+                    {"x", "{N}.sfx", "out", "{N}"},
+                    "korval: {N}.sfx: {N} matches no file"},
+        OddNameCase{"updated", {"u", "{N}.sfx", "{N}.txt"}, "korval: {N}.txt: the name"},
+        OddNameCase{"deleted", {"d", "{N}.sfx", "A.TXT"}, "{N}.sfx: 1 file deleted"},
+        OddNameCase{"moved", {"restub", "{N}.sfx", "--linux", "{N}"}, "{N}: 2 files behind"},
+        OddNameCase{"unknown_command", {"{N}"}, "korval: unknown command '{N}'"}),
+    [](const testing::TestParamInfo<OddNameCase>& i) { return i.param.what; });
+
 struct RefusedCase {
     const char* what;
     std::string dirName, name; // of the one member beside GOOD.TXT
