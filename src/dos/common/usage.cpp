@@ -12,9 +12,11 @@ HelpRequest helpRequested(int count, const char* const* words) {
     return noHelpRequest;
 }
 
-const char usageLead[] = "usage: ";
+// Texts are read a byte at a time: alignas(1) keeps GCC from aligning each
+// array to 32 bytes, padding that took 32 bytes of the extractor's file.
+alignas(1) const char usageLead[] = "usage: ";
 
-const char usageText[] =
+alignas(1) const char usageText[] =
     " [DESTINATION] [PATTERN...] [-c] [-e] [-l] [-n] [-r] [-s]\n"
     "Extracts the archive behind this program below DESTINATION (by default the\n"
     "current directory), creating the directories it needs and replacing files\n"
@@ -36,6 +38,10 @@ const char usageText[] =
 #define KORVAL_TARGET_LABEL "Linux"
 #endif
 
-const char versionText[] = "molv " KORVAL_VERSION " (KORVAL SFX 2.18), " KORVAL_TARGET_LABEL "\n";
+alignas(1) const char versionText[] = "molv " KORVAL_VERSION
+                                      " (KORVAL SFX 2.18), " KORVAL_TARGET_LABEL "\n";
+
+alignas(1) const char tooLongText[] =
+    "molv: the arguments do not fit the 127 bytes of a DOS command line; nothing extracted\n";
 
 } // namespace dos::common

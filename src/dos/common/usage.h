@@ -1,6 +1,7 @@
-// What the extractor says when asked with --help or --version instead of
-// extracting. Only hosts whose users expect these words answer them; DOS
-// keeps its command line as it is.
+// What the extractor says instead of extracting: asked with --help or
+// --version, or given more words than a DOS command tail holds. Only hosts
+// whose users expect these words answer them; DOS keeps its command line as
+// it is.
 #pragma once
 #include <stdint.h>
 
@@ -15,5 +16,7 @@ HelpRequest helpRequested(int count, const char* const* words);
 extern const char usageLead[];
 extern const char usageText[];
 extern const char versionText[];
+// The words would not fit a DOS command tail: nothing is extracted.
+extern const char tooLongText[];
 
 } // namespace dos::common

@@ -46,8 +46,7 @@ void molvMain(int argc, const char* const* argv, const char* ownPath) {
     case noHelpRequest: break;
     }
     if (!hostSetCommandTail(argc, argv)) {
-        say(2, "molv: the arguments do not fit the 127 bytes of a DOS command line; "
-               "nothing extracted\n");
+        say(2, tooLongText);
         sys::exit(0);
     }
     sys::ignoreBrokenPipe();

@@ -44,9 +44,7 @@ extern "C" [[noreturn]] void start() {
     default: break;
     }
     if (!hostSetCommandTail(arguments)) {
-        consoleWriteText("molv: the arguments do not fit the 127 bytes of a DOS command line; "
-                         "nothing extracted\n",
-                         true);
+        consoleWriteText(tooLongText, true);
         ExitProcess(0);
     }
     hostSetOwnPath();
