@@ -1,6 +1,7 @@
 #include "dos/linux/host_path.h"
 
 #include "dos/common/name_match.h"
+#include "dos/common/path_parts.h"
 #include "dos/linux/system.h"
 
 using namespace dos::common;
@@ -9,7 +10,6 @@ namespace dos::linuxhost {
 
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Copies the first name of the directory `dir` that answers to `name`.

@@ -1,6 +1,7 @@
 #include "dos/linux/output_tree.h"
 
 #include "dos/common/name_match.h"
+#include "dos/common/path_parts.h"
 #include "dos/common/same_string.h"
 #include "dos/linux/console.h"
 #include "dos/linux/host_path.h"
@@ -125,8 +126,6 @@ bool mayHaveAnswering(const Directory& d, const char* dosName) {
     return hasKey(d, keyOf(d.serial, lowerKey, lowerCase, dosName)) ||
            (hasByteFrom(dosName, 0x5B) && hasKey(d, keyOf(d.serial, upperKey, asIs, dosName)));
 }
-
-bool isSeparator(uint8_t c) { return c == '\\' || c == '/'; }
 
 void copy(char* to, const char* from) {
     while ((*to++ = *from++) != 0) {}
@@ -411,12 +410,6 @@ uint8_t directoryAt(const uint8_t* path, uint8_t storedStart, uint8_t end, bool 
     return at;
 }
 
-uint8_t lengthOf(const uint8_t* path) {
-    uint8_t n = 0;
-    while (path[n] != 0) n++;
-    return n;
-}
-
 // Where the last component of path[storedStart, end) begins.
 uint8_t lastComponent(const uint8_t* path, uint8_t storedStart, uint8_t end) {
     uint8_t at = end;
@@ -426,7 +419,7 @@ uint8_t lastComponent(const uint8_t* path, uint8_t storedStart, uint8_t end) {
 
 // The level that holds the file `path` names, and the file's name.
 uint8_t fileLevel(const uint8_t* path, uint8_t storedStart, char* name) {
-    uint8_t end = lengthOf(path), start = lastComponent(path, storedStart, end);
+    uint8_t end = pathLength(path), start = lastComponent(path, storedStart, end);
     for (uint8_t i = start; i <= end; i++) name[i - start] = char(path[i]);
     return directoryAt(path, storedStart, start > storedStart ? uint8_t(start - 1) : storedStart,
                        false);
@@ -440,7 +433,7 @@ int refuse(const char* where, long cause) {
 } // namespace
 
 void outputMakeDirectory(const uint8_t* path, uint8_t storedStart) {
-    uint8_t length = lengthOf(path);
+    uint8_t length = pathLength(path);
     if (length >= storedStart) {
         directoryAt(path, storedStart, length, true);
         return;

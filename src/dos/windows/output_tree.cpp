@@ -1,9 +1,12 @@
 #include "dos/windows/output_tree.h"
 
+#include "dos/common/path_parts.h"
 #include "dos/windows/upper_case.h"
 #include "dos/windows/wide_text.h"
 #include "format/device_names.h"
 #include "format/names.h"
+
+using namespace dos::common;
 
 namespace dos::winhost {
 
@@ -15,9 +18,6 @@ uint8_t destinationLength = 0;
 bool archiveKnown = false;
 win::FileInformation archiveInfo;
 
-bool isSeparator(uint8_t c) { return c == '\\' || c == '/'; }
-bool isWideSeparator(char16_t c) { return c == '\\' || c == '/'; }
-
 // Room for a path of 79 bytes in UTF-16, and its NUL.
 const size_t wideRoom = 96;
 
@@ -25,7 +25,7 @@ const size_t wideRoom = 96;
 // a drive, a folder or a share: a device ("\\.\", "\\?\" or a device name
 // in any component) or a stream (a ':' other than a drive's).
 bool plainPath(const char16_t* path, size_t n) {
-    if (n >= 3 && isWideSeparator(path[0]) && isWideSeparator(path[1]) &&
+    if (n >= 3 && isSeparator(path[0]) && isSeparator(path[1]) &&
         (path[2] == '.' || path[2] == '?'))
         return false;
     size_t start = 0;
@@ -36,7 +36,7 @@ bool plainPath(const char16_t* path, size_t n) {
             start = i + 1;
             continue;
         }
-        if (i < n && !isWideSeparator(path[i])) continue;
+        if (i < n && !isSeparator(path[i])) continue;
         if (format::isDeviceName(path + start, i - start)) return false;
         start = i + 1;
     }
@@ -74,12 +74,6 @@ bool widePath(const uint8_t* path, uint8_t storedStart, uint8_t end, char16_t* t
     }
     to[n] = 0;
     return plainPath(to, n);
-}
-
-uint8_t lengthOf(const uint8_t* s) {
-    uint8_t n = 0;
-    while (s[n] != 0 && n < 0xFF) n++;
-    return n;
 }
 
 // Stored directory levels held open, each named by path[0, end) of the
@@ -240,7 +234,7 @@ void outputSetArchive(win::Handle archive) {
 }
 
 void outputMakeDirectory(const uint8_t* path, uint8_t storedStart) {
-    uint8_t end = lengthOf(path);
+    uint8_t end = pathLength(path);
     if (end >= storedStart) {
         holdLevels(path, storedStart, end, true);
         return;
@@ -251,7 +245,7 @@ void outputMakeDirectory(const uint8_t* path, uint8_t storedStart) {
 }
 
 win::Handle outputCreate(const uint8_t* path, uint8_t storedStart) {
-    uint8_t end = lengthOf(path), name = end;
+    uint8_t end = pathLength(path), name = end;
     while (name > storedStart && !isSeparator(path[name - 1])) name--;
     if (!holdLevels(path, storedStart, name > storedStart ? uint8_t(name - 1) : storedStart, false))
         return win::invalidHandle;
