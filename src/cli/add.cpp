@@ -69,9 +69,8 @@ int run(const std::vector<Word>& words) {
     const std::string name = toOutput ? "standard output" : pack::printableName(archive);
     Packing packing(files, level, threads, allowChanges, quiet, info,
                     [&](const pack::PackSummary& s) {
-                        return name + ": " + std::to_string(files.size()) +
-                               (files.size() == 1 ? " file, " : " files, ") + grouped(s.unpacked) +
-                               " bytes in " + grouped(s.archive) + " bytes" +
+                        return name + ": " + counted(files.size(), "file", "files") + ", " +
+                               grouped(s.unpacked) + " bytes in " + grouped(s.archive) + " bytes" +
                                (replaces.empty() ? "" : "; " + replaces);
                     });
     writeArchiveAt(archive, stub.bytes, files, packing.options);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "cli/pipes.h"
+#include "cli/report_text.h"
 #include "format/archive_layout.h"
 #include "pack/archive_reader.h"
 #include "pack/error.h"
@@ -50,8 +51,8 @@ std::string refuseToReplace(const std::string& path, bool force) {
         return "it replaces a file that was no archive";
     }
     try {
-        size_t n = pack::Archive(path).files().size();
-        return "it replaces an archive of " + std::to_string(n) + (n == 1 ? " file" : " files");
+        return "it replaces an archive of " +
+               counted(pack::Archive(path).files().size(), "file", "files");
     } catch (const pack::Error&) {
         return "it replaces a damaged archive";
     }

@@ -107,8 +107,8 @@ int extractFiles(const ArchiveSource& source, const std::vector<std::string>& pa
         complain(std::string("standard output: ") + std::strerror(lost) +
                  "; the report of the files is lost");
     if (failed != 0)
-        throw pack::Error(source.name() + ": " + std::to_string(failed) +
-                          (failed == 1 ? " file" : " files") + " could not be extracted");
+        throw pack::Error(source.name() + ": " + counted(failed, "file", "files") +
+                          " could not be extracted");
     return unmatched.empty() && lost == 0 ? 0 : 1;
 }
 
@@ -134,9 +134,9 @@ int writeFiles(const ArchiveSource& source, const std::vector<std::string>& spec
     }
     warnUnmatched(source.name(), selection.unmatched);
     if (failed != 0)
-        throw pack::Error(source.name() + ": " + std::to_string(failed) +
-                          (failed == 1 ? " file" : " files") + " failed; what was written of " +
-                          (failed == 1 ? "it" : "them") + " is not to be trusted");
+        throw pack::Error(source.name() + ": " + counted(failed, "file", "files") +
+                          " failed; what was written of " + (failed == 1 ? "it" : "them") +
+                          " is not to be trusted");
     return selection.unmatched.empty() ? 0 : 1;
 }
 

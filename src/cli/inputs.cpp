@@ -64,10 +64,6 @@ std::string notWritten(const std::string& archive) {
     return (archive == "-" ? std::string("nothing") : archive + " not") + " written: ";
 }
 
-std::string counted(size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 } // namespace
 
 bool takeInputWord(const Word& w, InputChoice& choice) {

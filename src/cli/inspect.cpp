@@ -60,9 +60,8 @@ void listText(const pack::Archive& archive, const std::vector<long>& with) {
         unpacked += f.unpackedSize;
     }
     size_t n = archive.files().size();
-    std::printf("%12s %12s  %6s          %zu %s\n", grouped(packed).c_str(),
-                grouped(unpacked).c_str(), percent(packed, unpacked).c_str(), n,
-                n == 1 ? "file" : "files");
+    std::printf("%12s %12s  %6s          %s\n", grouped(packed).c_str(), grouped(unpacked).c_str(),
+                percent(packed, unpacked).c_str(), counted(n, "file", "files").c_str());
 }
 
 // One object for the archive: its files in stored order, then the totals.
@@ -154,11 +153,10 @@ int test(const std::vector<Word>& words) {
     std::fflush(stdout);
     size_t n = archive.files().size();
     if (failed != 0) {
-        complain(name + ": " + std::to_string(failed) + (failed == 1 ? " test" : " tests") +
-                 " failed");
+        complain(name + ": " + counted(failed, "test", "tests") + " failed");
         return 1;
     }
-    if (!quiet) std::printf("%s: %zu %s OK\n", name.c_str(), n, n == 1 ? "file" : "files");
+    if (!quiet) std::printf("%s: %s OK\n", name.c_str(), counted(n, "file", "files").c_str());
     return 0;
 }
 

@@ -14,6 +14,10 @@ const char* methodName(int method) {
                                             : "?";
 }
 
+std::string counted(uint64_t n, const char* one, const char* many) {
+    return grouped(n) + " " + (n == 1 ? one : many);
+}
+
 std::string percent(uint64_t part, uint64_t whole) {
     if (whole == 0) return "-";
     char b[32];

@@ -8,6 +8,8 @@
 namespace cli {
 
 using pack::grouped; // 1234567 as "1,234,567"
+// A count and what it counts: "1 file", "3,000 files".
+std::string counted(uint64_t n, const char* one, const char* many);
 // A file's method as the listing names it: "packed", "stored" or "?".
 const char* methodName(int method);
 // part / whole as "37.2%", or "-" for an empty whole.

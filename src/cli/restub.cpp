@@ -52,8 +52,8 @@ std::vector<pack::InputFile> dosFiles(const std::vector<pack::InputFile>& files,
         reportUnstorable(texts, true, out);
     } else if (!problems.empty()) {
         for (const std::string& p : texts) complain(p);
-        throw pack::Error(out + " not written: " + std::to_string(problems.size()) +
-                          (problems.size() == 1 ? " stored name is" : " stored names are") +
+        throw pack::Error(out + " not written: " +
+                          counted(problems.size(), "stored name is", "stored names are") +
                           " no DOS name, which the DOS extractor could not create "
                           "(--skip-unstorable leaves them out)");
     }
@@ -117,9 +117,9 @@ int restub(const std::vector<Word>& words) {
     if (!quiet)
         options.finished = [&](const pack::PackSummary& s) {
             std::FILE* to = out == "-" ? stderr : stdout;
-            std::fprintf(to, "%s: %zu %s behind %s (%s bytes), %s bytes%s\n",
+            std::fprintf(to, "%s: %s behind %s (%s bytes), %s bytes%s\n",
                          out == "-" ? "standard output" : pack::printableName(out).c_str(),
-                         files.size(), files.size() == 1 ? "file" : "files",
+                         counted(files.size(), "file", "files").c_str(),
                          pack::printableName(stub.path).c_str(), grouped(stub.bytes.size()).c_str(),
                          grouped(s.archive).c_str(),
                          replaces.empty() ? "" : ("; " + replaces).c_str());

@@ -21,7 +21,7 @@ namespace {
 
 const Option quietOption = {'q', "quiet", nullptr, "print nothing but errors"};
 
-std::string files(size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
+std::string files(size_t n) { return counted(n, "file", "files"); }
 
 void refuseStandardStreams(const std::string& archive, const char* command) {
     if (archive == "-") throw UsageError{command, "ARCHIVE must be a file, which is then replaced"};
@@ -107,7 +107,7 @@ int update(const std::vector<Word>& words) {
     Packing packing(
         result, level, threads, allowChanges, quiet, stdout, [&](const pack::PackSummary& s) {
             return pack::printableName(archive) + ": " + files(addedCount) + " added, " +
-                   std::to_string(replacedCount) + " replaced, " + std::to_string(keptCount) +
+                   grouped(replacedCount) + " replaced, " + grouped(keptCount) +
                    " kept as they were; " + files(result.size()) + ", " + grouped(s.unpacked) +
                    " bytes in " + grouped(s.archive) + " bytes";
         });

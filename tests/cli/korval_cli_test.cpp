@@ -62,6 +62,38 @@ TEST(Korval, AlonePrintsTheUsageAndFails) {
     EXPECT_NE(r.err.find("a, u, d, l, t, x, restub"), std::string::npos) << r.err;
 }
 
+struct CountCase {
+    const char* what;
+    std::vector<std::string> words; // behind korval, in a folder with A.SFX of 1,001 files
+    const char* shown;              // on standard output
+};
+
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.what; }
+
+class Count : public testing::TestWithParam<CountCase> {};
+
+// Counts of files read as sizes do, with a separator of thousands.
+TEST_P(Count, IsGroupedByThousands) {
+    TempDir t;
+    for (int i = 0; i < 1001; i++) t.write("src/f" + std::to_string(i), {});
+    ASSERT_EQ(korval({"a", "-q", t / "A.SFX", t / "src"}).exitCode, 0);
+    ProgramRun r = korval(GetParam().words, t.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(has(r.out, GetParam().shown)) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Korval, Count,
+    testing::Values(
+        CountCase{"made", {"a", "B.SFX", "src"}, ": 1,001 files, "},
+        CountCase{"replaced", {"a", "A.SFX", "src"}, "replaces an archive of 1,001 files"},
+        CountCase{"listed", {"l", "A.SFX"}, "          1,001 files\n"},
+        CountCase{"tested", {"t", "A.SFX"}, "A.SFX: 1,001 files OK\n"},
+        CountCase{"updated", {"u", "A.SFX", "-C", "src", "f1"}, ", 1,000 kept as they were"},
+        CountCase{"deleted", {"d", "A.SFX", "F1"}, "1,000 files kept as they were"},
+        CountCase{"moved", {"restub", "A.SFX", "--linux", "B.SFX"}, ": 1,001 files behind"}),
+    [](const testing::TestParamInfo<CountCase>& i) { return i.param.what; });
+
 // A small tree of every kind: nested directories, an empty file, lower case.
 void makeTree(const TempDir& t) {
     t.write("src/readme.txt", prose(5000, 1));
