@@ -95,9 +95,9 @@ const Command addCommand = {
     "case. The same inputs always give the same bytes. An existing ARCHIVE is\n"
     "replaced only when it is an archive, and only once the new one is complete:\n"
     "whatever fails, or ends korval, leaves it as it was. ARCHIVE itself, named\n"
-    "among the PATHs, is left out with a warning; without --allow-empty, no file\n"
-    "to store fails. ARCHIVE - writes to standard output, when it is not a\n"
-    "terminal.\n",
+    "among the PATHs or found in a directory, is left out with a warning; without\n"
+    "--allow-empty, no file to store fails. ARCHIVE - writes to standard output,\n"
+    "when it is not a terminal.\n",
     {
         levelOption,
         targetOption,

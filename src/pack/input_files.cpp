@@ -74,11 +74,12 @@ struct Scanner {
 
     // `parts` are the host components of the stored path, the last one the
     // file's own name.
-    // `named`: a path to pack itself, not a file found in a directory.
-    void file(const std::string& path, const struct stat& st, const std::vector<std::string>& parts,
-              bool named) {
+    void file(const std::string& path, const struct stat& st,
+              const std::vector<std::string>& parts) {
+        // Named or found in a directory, it is told: the user meant to pack it.
         if (haveSkip && st.st_dev == skip.st_dev && st.st_ino == skip.st_ino) {
-            if (named) out.skipped.push_back(path);
+            const std::vector<std::string>& s = out.skipped;
+            if (std::find(s.begin(), s.end(), path) == s.end()) out.skipped.push_back(path);
             return;
         }
         if (isTempFileName(parts.back())) return out.leftovers.push_back(path);
@@ -122,16 +123,15 @@ struct Scanner {
         open.push_back({st.st_dev, st.st_ino});
         for (const std::string& n : names) {
             parts.push_back(n);
-            visit(path + (path.back() == '/' ? "" : "/") + n, parts, false);
+            visit(path + (path.back() == '/' ? "" : "/") + n, parts);
             parts.pop_back();
         }
         open.pop_back();
     }
 
     // An excluded path is not even looked at: what lies below it cannot stop
-    // the scan. `named`: a path to pack itself, not a file found in a
-    // directory.
-    void visit(const std::string& path, std::vector<std::string>& parts, bool named) {
+    // the scan.
+    void visit(const std::string& path, std::vector<std::string>& parts) {
         if (!parts.empty() && excluded(options.excludes, joined(parts), false)) return;
         struct stat st;
         if (stat(path.c_str(), &st) != 0) return notFollowed(path, errno);
@@ -140,9 +140,9 @@ struct Scanner {
             return directory(path, st, parts);
         }
         if (!S_ISREG(st.st_mode)) return unstorable(path, kindOf(st));
-        if (!parts.empty()) return file(path, st, parts, named);
+        if (!parts.empty()) return file(path, st, parts);
         std::vector<std::string> own = {lastLevel(path)}; // no level was left of it
-        if (!excluded(options.excludes, own[0], false)) file(path, st, own, named);
+        if (!excluded(options.excludes, own[0], false)) file(path, st, own);
     }
 
     void input(const InputPath& in) {
@@ -169,7 +169,7 @@ struct Scanner {
             fits = nameFits(in.hostPath, parts[i]) && fits;
         if (!fits) return;
         const size_t before = out.files.size();
-        visit(in.hostPath, parts, true);
+        visit(in.hostPath, parts);
         const std::vector<std::string>& d = out.dropped;
         if (out.files.size() > before && !in.dropped.empty() &&
             std::find(d.begin(), d.end(), in.dropped) == d.end())

@@ -78,7 +78,8 @@ struct InputScan {
     std::vector<std::string> problems;
     // Temporary files that an interrupted `korval a` left behind: not packed.
     std::vector<std::string> leftovers;
-    // `skip` where it was named as a path to pack, and so left out.
+    // `skip` where it was named as a path to pack or found among them, and
+    // so left out: each path once.
     std::vector<std::string> skipped;
     // Each InputPath::dropped of a file packed, once.
     std::vector<std::string> dropped;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -337,6 +338,24 @@ INSTANTIATE_TEST_SUITE_P(
         EmptyCase{
             "an_empty_directory_allowing_empty", {"A.SFX", "empty", "--allow-empty"}, "", true}),
     [](const testing::TestParamInfo<EmptyCase>& i) { return i.param.what; });
+
+class ArchiveInside : public testing::TestWithParam<const char*> {};
+
+// The archive found in a directory to pack is left out with the word it
+// gets when named itself: tar says "file is the archive; not dumped".
+TEST_P(ArchiveInside, IsLeftOutWithAWord) {
+    TempDir t;
+    t.write("src/a.txt", prose(300, 5));
+    ASSERT_EQ(korval({"a", "-q", t / "A.SFX", t / "src"}).exitCode, 0);
+    ProgramRun r = runProgram(KORVAL_PATH, {GetParam(), "-q", "A.SFX", "."}, t.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "korval: warning: ./A.SFX: the archive being written; left out\n");
+    const std::vector<std::string> stored = storedPaths(t / "A.SFX");
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), "SRC\\A.TXT"), 1);
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), "A.SFX"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Korval, ArchiveInside, testing::Values("a", "u"));
 
 // A list cut short by a read error is no shorter list.
 TEST(Korval, AListThatCannotBeReadPacksNothing) {

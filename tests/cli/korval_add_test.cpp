@@ -329,7 +329,9 @@ TEST(KilledRun, LeftoverIsNamedAndNotPacked) {
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(again.err, "korval: warning: " + t / "src/" + left[0] +
                              ": a temporary file left by a korval a that was cut short; not "
-                             "packed\n");
+                             "packed\n"
+                             "korval: warning: " +
+                             t / "src/x.exe" + ": the archive being written; left out\n");
     ProgramRun list = runProgram(KORVAL_PATH, {"l", t / "src/x.exe"}, t.path());
     EXPECT_EQ(list.exitCode, 0) << list.err;
     EXPECT_NE(list.out.find(" BIG\n"), std::string::npos) << list.out;
