@@ -18,7 +18,6 @@ endif()
 
 set(KORVAL_DOS_EXE ${CMAKE_BINARY_DIR}/MOLV.EXE)
 set(dos_dir ${CMAKE_BINARY_DIR}/dos16)
-file(MAKE_DIRECTORY ${dos_dir})
 
 # 32-bit code with size prefixes for a 386 in real mode. -march=i386 keeps
 # CMOV and the like out; GS is ours, so no stack protector; -mno-80387 turns
@@ -33,18 +32,8 @@ set(dos_flags
 
 set(dos_sources ${molv_dos_sources} src/dos/dos16/dos16.cpp src/dos/dos16/runtime.cpp)
 
-set(dos_objects)
-foreach(src IN LISTS dos_sources)
-  get_filename_component(name ${src} NAME_WE)
-  set(obj ${dos_dir}/${name}.o)
-  add_custom_command(OUTPUT ${obj}
-    COMMAND ${KORVAL_DOS_CXX} ${dos_flags} -MD -MF ${obj}.d -c ${CMAKE_SOURCE_DIR}/${src} -o ${obj}
-    DEPENDS ${CMAKE_SOURCE_DIR}/${src}
-    DEPFILE ${obj}.d
-    COMMENT "Compiling ${src} for DOS"
-    VERBATIM)
-  list(APPEND dos_objects ${obj})
-endforeach()
+korval_compile_objects(dos_objects ${dos_dir} ${KORVAL_DOS_CXX} DOS
+  FLAGS ${dos_flags} SOURCES ${dos_sources})
 
 # Assembly: start-up and the gate to DOS first in the image, then the decoder.
 set(asm_objects)

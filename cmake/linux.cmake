@@ -130,24 +130,11 @@ foreach(target IN LISTS linux_targets)
   if(NOT KORVAL_CLANG OR NOT KORVAL_LLD)
     continue()
   endif()
-  set(dir ${CMAKE_BINARY_DIR}/linux-${target})
   set(out ${CMAKE_BINARY_DIR}/molv-linux-${target})
-  file(MAKE_DIRECTORY ${dir})
-  set(objects)
-  foreach(src IN LISTS molv_linux_sources)
-    string(REGEX REPLACE "^src/|\\.cpp$" "" name ${src})
-    string(REPLACE "/" "_" name ${name})
-    set(obj ${dir}/${name}.o)
-    add_custom_command(OUTPUT ${obj}
-      COMMAND ${KORVAL_CLANG} ${linux_clang_${target}} ${linux_freestanding_flags} -Os -DNDEBUG
-              "-DKORVAL_TARGET_LABEL=\"${linux_label_${target}}\""
-              -I${PROJECT_SOURCE_DIR}/src -MD -MF ${obj}.d -c ${PROJECT_SOURCE_DIR}/${src} -o ${obj}
-      DEPENDS ${PROJECT_SOURCE_DIR}/${src}
-      DEPFILE ${obj}.d
-      COMMENT "Compiling ${src} for linux-${target}"
-      VERBATIM)
-    list(APPEND objects ${obj})
-  endforeach()
+  korval_compile_objects(objects ${CMAKE_BINARY_DIR}/linux-${target} ${KORVAL_CLANG} linux-${target}
+    FLAGS ${linux_clang_${target}} ${linux_freestanding_flags} -Os -DNDEBUG
+          "-DKORVAL_TARGET_LABEL=\"${linux_label_${target}}\"" -I${PROJECT_SOURCE_DIR}/src
+    SOURCES ${molv_linux_sources})
   add_custom_command(OUTPUT ${out}
     COMMAND ${KORVAL_LLD} -static ${linux_link_flags} -o ${out} ${objects}
     DEPENDS ${objects}

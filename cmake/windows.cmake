@@ -35,7 +35,6 @@ function(korval_windows_extractor target triple lib subsystem label)
     return()
   endif()
   set(dir ${CMAKE_BINARY_DIR}/windows/${target})
-  file(MAKE_DIRECTORY ${dir})
   # No unwind tables: nothing unwinds, and the sections stay few. No stack
   # probes: the stack is committed whole at start (below). KORVAL_SMALL
   # leaves out the decoder's fast path, whose table alone would take 8 KiB,
@@ -49,20 +48,8 @@ function(korval_windows_extractor target triple lib subsystem label)
     -fno-stack-protector -mno-stack-arg-probe -ffunction-sections -fdata-sections
     -DKORVAL_SMALL -DKORVAL_VERSION="${PROJECT_VERSION}" -DKORVAL_TARGET_LABEL="${label}"
     ${KORVAL_WARNINGS} -I${CMAKE_SOURCE_DIR}/src)
-  set(objects)
-  foreach(src IN LISTS windows_sources)
-    # Named with their folder: front/console.cpp and windows/console.cpp.
-    string(REGEX REPLACE "^src/|\\.cpp$" "" name ${src})
-    string(REPLACE "/" "_" name ${name})
-    set(obj ${dir}/${name}.o)
-    add_custom_command(OUTPUT ${obj}
-      COMMAND ${KORVAL_WIN_CXX} ${flags} -MD -MF ${obj}.d -c ${CMAKE_SOURCE_DIR}/${src} -o ${obj}
-      DEPENDS ${CMAKE_SOURCE_DIR}/${src}
-      DEPFILE ${obj}.d
-      COMMENT "Compiling ${src} for ${target}"
-      VERBATIM)
-    list(APPEND objects ${obj})
-  endforeach()
+  korval_compile_objects(objects ${dir} ${KORVAL_WIN_CXX} ${target}
+    FLAGS ${flags} SOURCES ${windows_sources})
   # The compiler's own calls (memcpy and the like), which must not become
   # calls of themselves.
   set(runtime_obj ${dir}/memory.o)
