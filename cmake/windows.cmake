@@ -57,10 +57,12 @@ function(korval_windows_extractor target triple lib subsystem label)
     COMMAND ${KORVAL_WIN_CXX} ${flags} -fno-builtin -c ${CMAKE_SOURCE_DIR}/src/dos/common/memory.cpp -o ${runtime_obj}
     DEPENDS ${CMAKE_SOURCE_DIR}/src/dos/common/memory.cpp
     VERBATIM)
+  # No link time in the header, so that a build gives the same bytes each time.
   set(linked ${dir}/molv.pe)
   add_custom_command(OUTPUT ${linked}
     COMMAND ${KORVAL_WIN_CXX} --target=${triple} -nostdlib -fuse-ld=lld -Wl,--entry=start
             -Wl,--subsystem=console:${subsystem} -Wl,--gc-sections -Wl,--strip-all
+            -Wl,--no-insert-timestamp
             -Xlinker --stack=0x40000,0x40000 ${objects} ${runtime_obj} -L/usr/${lib}/lib -lkernel32
             -o ${linked}
     DEPENDS ${objects} ${runtime_obj}
