@@ -777,7 +777,10 @@ const cases = {
     const refused = run(korval, ['a', '-q', '--dos', join(work, 'odd.exe'), tree]);
     assert.equal(refused.code, 1);
     // korval's line for each name, as the page shows it: from the folder's name on.
-    const reasons = Buffer.from(refused.err, 'latin1').toString().split('\n')
+    // korval writes a byte outside printable ASCII as \xNN for a terminal;
+    // the page shows the name itself.
+    const unescaped = refused.err.replace(/\\x([0-9a-f]{2})/g, (_, h) => String.fromCharCode(parseInt(h, 16)));
+    const reasons = Buffer.from(unescaped, 'latin1').toString().split('\n')
       .filter((l) => l.startsWith(`korval: ${tree}/`)).map((l) => l.replace(`korval: ${tree}/`, 'odd/'));
     assert.equal(reasons.length, unstorable.length, refused.err);
     // Files enough that their names pass the directory's 65,535 bytes.
