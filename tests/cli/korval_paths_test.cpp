@@ -3,7 +3,12 @@
 // '/' or '\' alike.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "pack/archive_reader.h"
@@ -311,5 +316,39 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{
             "kept", {"out/docs/a.txt"}, {"-k", "out", "docs/a.txt"}, "out/docs/a.txt Skipped\n\r"}),
     [](const testing::TestParamInfo<ReportCase>& i) { return i.param.what; });
+
+// A folder where mkdir fails for another cause than a missing level: one
+// that may not be written, unless root may write anyway; then /sys, where
+// no directory is made. "" where there is none.
+std::string unmakeableBelow(const TempDir& t, int& cause) {
+    std::filesystem::create_directory(t / "locked");
+    chmod((t / "locked").c_str(), 0555);
+    for (const std::string& dir : {t / "locked", std::string("/sys")}) {
+        const std::string probe = dir + "/KORVAL.PRB";
+        if (mkdir(probe.c_str(), 0700) == 0) {
+            rmdir(probe.c_str());
+            continue;
+        }
+        cause = errno;
+        if (cause != ENOENT) return dir;
+    }
+    return "";
+}
+
+// What the destination could not be made for is the reason given, not that
+// it is missing afterwards.
+TEST(Korval, XNamesWhyTheDestinationCouldNotBeMade) {
+    TempDir t;
+    makeTree(t);
+    ASSERT_EQ(korval({"a", "-q", t / "A.SFX", t / "proj"}).exitCode, 0);
+    int cause = 0;
+    const std::string dir = unmakeableBelow(t, cause);
+    if (dir.empty()) GTEST_SKIP() << "no folder here refuses a new directory";
+    ProgramRun r = korval({"x", t / "A.SFX", dir + "/OUT", "docs/a.txt"});
+    chmod((t / "locked").c_str(), 0755);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(has(r.err, "korval: " + dir + "/OUT: " + std::strerror(cause) + "\n")) << r.err;
+    EXPECT_FALSE(has(r.err, std::strerror(ENOENT))) << r.err;
+}
 
 } // namespace

@@ -55,6 +55,9 @@ sys::Listing listing;
 // Where and why the last step failed that left no mark on a known level.
 char failedWhere[outputWhereRoom];
 long failedCause;
+// Why the first level of the destination that was to be made could not be:
+// the reason the destination is missing, once it is opened.
+long destinationUnmade;
 
 // The filters of name keys, each of 64-bit words: a key sets six bits of
 // one word, so that a test costs one load. A level's keys are seeded by its
@@ -345,8 +348,10 @@ uint8_t destination(const uint8_t* path, uint8_t storedStart) {
     d.fd = fd < 0 ? -1 : int(fd);
     if (fd < 0) {
         d.failure = whyNotEntered(sys::workingDirectory, destinationPath, -fd);
+        if (d.failure == sys::noEntry && destinationUnmade != 0) d.failure = destinationUnmade;
         d.failedAt = destinationRecord;
     }
+    destinationUnmade = 0;
     return destinationRecord;
 }
 
@@ -442,8 +447,11 @@ void outputMakeDirectory(const uint8_t* path, uint8_t storedStart) {
     // they are all there.
     if (ofDestination(path, storedStart, length)) return;
     char host[hostPathRoom];
-    if (hostPath(reinterpret_cast<const char*>(path), host, sizeof host))
-        sys::makeDirectory(sys::workingDirectory, host);
+    if (!hostPath(reinterpret_cast<const char*>(path), host, sizeof host)) return;
+    long r = sys::makeDirectory(sys::workingDirectory, host);
+    // A level missing above is told by the one that could not be made.
+    if (r != 0 && r != -sys::exists && r != -sys::noEntry && destinationUnmade == 0)
+        destinationUnmade = -r;
 }
 
 bool outputExists(const uint8_t* path, uint8_t storedStart, char* where) {
@@ -513,6 +521,7 @@ void outputForget() {
     }
     filtersUsed = false;
     openCount = 0;
+    destinationUnmade = 0;
 }
 
 } // namespace dos::linuxhost
