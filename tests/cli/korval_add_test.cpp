@@ -26,8 +26,6 @@ namespace {
 
 using namespace packtest;
 
-std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
 enum class Output { file, pipe, full };
 
 struct Launch {

@@ -17,8 +17,6 @@ namespace {
 
 using namespace packtest;
 
-std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
 void makeTree(const TempDir& t) {
     t.write("src/readme.txt", prose(5000, 1));
     t.write("src/zeros.bin", Bytes(100000, 0));

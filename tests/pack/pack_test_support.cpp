@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "pack/archive_format.h"
+#include "support/test_files.h"
 
 namespace packtest {
 
@@ -134,9 +135,6 @@ Bytes emptyArchive(const std::string& marker) {
     return b;
 }
 
-Bytes readFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(f)), {});
-}
+Bytes readFile(const std::string& path) { return readBytes(path); }
 
 } // namespace packtest

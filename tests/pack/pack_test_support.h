@@ -30,6 +30,7 @@ using testdata::concat;
 using testdata::prose;
 using testdata::randomBytes;
 using testdata::repeat;
+using testdata::str;
 using testdata::text;
 
 // The smallest programs that korval takes as stubs, ending in `marker`: an

@@ -20,8 +20,6 @@ using testdata::randomBytes;
 
 namespace {
 
-std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
 // Deterministic contents: prose (matches of every length and distance), and
 // random bytes that no match shortens.
 

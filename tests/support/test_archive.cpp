@@ -72,6 +72,4 @@ Bytes archive(const Bytes& stub, const std::vector<Entry>& entries) {
     return b;
 }
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
 } // namespace testarchive

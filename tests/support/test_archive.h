@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "support/test_data.h"
+
 namespace testarchive {
 
 using Bytes = std::vector<uint8_t>;
+using testdata::str;
+using testdata::text;
 
 uint16_t crc16(const Bytes& data);
 
@@ -39,7 +43,5 @@ struct Entry {
 Bytes directory(const std::vector<Entry>& entries, uint32_t dataStart);
 // The program bytes `stub`, header, directory, packed files and trailer.
 Bytes archive(const Bytes& stub, const std::vector<Entry>& entries);
-
-Bytes text(const std::string& s);
 
 } // namespace testarchive

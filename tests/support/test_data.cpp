@@ -28,6 +28,8 @@ Bytes prose(size_t n, uint32_t seed) {
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
 Bytes repeat(const Bytes& b, size_t times) {
     Bytes r;
     for (size_t i = 0; i < times; i++) r.insert(r.end(), b.begin(), b.end());

@@ -16,7 +16,9 @@ Bytes randomBytes(size_t n, uint32_t seed, int alphabet = 256);
 // Word salad with spaces and line ends.
 Bytes prose(size_t n, uint32_t seed);
 
+// A string's bytes, and bytes as a string (as files and processes take them).
 Bytes text(const std::string& s);
+std::string str(const Bytes& b);
 Bytes repeat(const Bytes& b, size_t times);
 Bytes concat(std::initializer_list<Bytes> parts);
 

@@ -14,6 +14,11 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), {});
+}
+
 void writeFile(const std::string& path, const std::string& bytes, bool executable) {
     {
         std::ofstream f(path, std::ios::binary | std::ios::trunc);

@@ -29,9 +29,6 @@ using namespace testarchive;
 namespace fs = std::filesystem;
 using DosCase = ExtractorCase;
 
-std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
-Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
 std::string caseName(const testing::TestParamInfo<DosCase>& info) { return info.param.name; }
 
 // The DOS program a case runs: MOLV.EXE, or a Windows extractor's DOS part.
@@ -140,7 +137,7 @@ class DosSuite : public testing::TestWithParam<DosCase> {
         if (!c.korvalLevel.empty()) sfx = korvalArchive(c, forDos);
         if (!c.pageLevel.empty()) {
             EXPECT_TRUE(pathExists(pageMade(c, forDos))) << pageMade(c, forDos);
-            sfx = bytesOf(readFile(pageMade(c, forDos)));
+            sfx = readBytes(pageMade(c, forDos));
         }
         if (forDos && c.reference == silentEnd) sfx = withLittleMemory(sfx);
         writeFile(dir + "/SFX.EXE", str(sfx), true);
@@ -171,12 +168,12 @@ class DosSuite : public testing::TestWithParam<DosCase> {
         std::string dosRoot = root->path() + "/dos", linuxRoot = root->path() + "/linux";
         fs::create_directories(dosRoot);
         fs::create_directories(linuxRoot);
-        std::string elf = readFile(MOLV_PATH);
+        const Bytes elf = readBytes(MOLV_PATH);
         std::ostringstream batch;
         batch << "@echo off\r\n";
         for (const DosCase& c : cases) {
-            place(c, dosRoot, bytesOf(readFile(dosProgramPath(c))), true);
-            place(c, linuxRoot, bytesOf(elf), false);
+            place(c, dosRoot, readBytes(dosProgramPath(c)), true);
+            place(c, linuxRoot, elf, false);
             batch << "cd \\" << c.name << "\r\n"
                   << "ver set " << c.version << "\r\n"
                   << "SFX.EXE " << c.args << " >OUT.TXT\r\n"

@@ -18,12 +18,7 @@ using namespace testarchive;
 
 const std::string banner = bannerText;
 
-std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
-Bytes molvBytes() {
-    std::string s = readFile(MOLV_PATH);
-    return Bytes(s.begin(), s.end());
-}
+Bytes molvBytes() { return readBytes(MOLV_PATH); }
 
 Bytes aText() { return text("A.TXT holds bytes that its unpackedCrc does not describe.\n"); }
 Bytes readmeText() {

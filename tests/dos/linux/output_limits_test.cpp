@@ -27,12 +27,7 @@ enum Tool { selfExtracting, korvalX };
 
 std::string toolName(Tool t) { return t == selfExtracting ? "Molv" : "KorvalX"; }
 
-std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
-Bytes molvBytes() {
-    std::string s = readFile(MOLV_PATH);
-    return Bytes(s.begin(), s.end());
-}
+Bytes molvBytes() { return readBytes(MOLV_PATH); }
 
 std::vector<std::string> commandOf(Tool tool, const std::string& sfx,
                                    const std::vector<std::string>& words) {

@@ -23,8 +23,6 @@ namespace fs = std::filesystem;
 
 const std::string banner = front::bannerText;
 
-std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
 // The self-extracting file on this machine's static extractor, korval x,
 // and the self-extracting file on the ARM64 extractor under qemu.
 enum Tool { selfExtracting, korvalX, armUnderQemu };
@@ -79,7 +77,7 @@ std::map<std::string, std::string> snapshot(const std::string& root, const std::
 class Tree {
   public:
     explicit Tree(Tool tool) : tool(tool) {
-        writeFile(t / "sfx", str(archive(bytesOf(readFile(stubOf(tool))), memberEntries())), true);
+        writeFile(t / "sfx", str(archive(readBytes(stubOf(tool)), memberEntries())), true);
         mkdir((t / "outside").c_str(), 0755);
         writeFile(t / "outside/VICTIM", "victim\n");
         mkdir((t / "dest").c_str(), 0755);
@@ -92,7 +90,6 @@ class Tree {
         argv.insert(argv.end(), {t / "sfx", destination});
         return runProcess(argv, t.path(), fileSizeLimit);
     }
-    static Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
     Tool tool;
     TempDir t;
 };

@@ -29,9 +29,6 @@ using namespace extractorcases;
 using namespace testarchive;
 namespace fs = std::filesystem;
 
-std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
-Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
 struct Build {
     std::string name;   // of the test
     std::string exe;    // the extractor
@@ -142,7 +139,7 @@ class WindowsSuite : public testing::TestWithParam<WindowsCase> {
 
     // The case's SFX.EXE behind `stub`, and the korval cases packed onto it.
     Bytes sfx(const ExtractorCase& c, const std::string& stub) {
-        if (c.korvalLevel.empty()) return caseArchive(c, bytesOf(readFile(stub)));
+        if (c.korvalLevel.empty()) return caseArchive(c, readBytes(stub));
         std::vector<std::string> linux = {"--stub", MOLV_PATH}, here = {"--stub", stub};
         if (c.restubbed) return korvalArchive(KORVAL_PATH, dir.path(), c.korvalLevel, linux, here);
         return korvalArchive(KORVAL_PATH, dir.path(), c.korvalLevel, here, {});
@@ -187,7 +184,7 @@ class WindowsOwn : public testing::TestWithParam<size_t> {
     }
     const Build& build() const { return builds[GetParam()]; }
     void place(const std::vector<Entry>& entries) {
-        writeFile(dir / "SFX.EXE", str(archive(bytesOf(readFile(build().exe)), entries)), true);
+        writeFile(dir / "SFX.EXE", str(archive(readBytes(build().exe), entries)), true);
     }
     Ran run(std::vector<std::string> args) {
         args.insert(args.begin(), "SFX.EXE");
