@@ -16,13 +16,6 @@ namespace {
 
 using namespace packtest;
 
-std::vector<std::string> storedPaths(const std::string& archive) {
-    pack::Archive a(archive);
-    std::vector<std::string> v;
-    for (const pack::ArchivedFile& f : a.files()) v.push_back(f.path);
-    return v;
-}
-
 struct ReplaceCase {
     const char* what;
     std::function<void(const TempDir&)> before; // makes what lies at out.sfx

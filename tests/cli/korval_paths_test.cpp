@@ -20,13 +20,6 @@ namespace {
 
 using namespace packtest;
 
-std::vector<std::string> storedPaths(const std::string& archive) {
-    pack::Archive a(archive);
-    std::vector<std::string> v;
-    for (const pack::ArchivedFile& f : a.files()) v.push_back(f.path);
-    return v;
-}
-
 // proj/src/cli/main.cpp, proj/src/readme.md, proj/docs/a.txt, other/x.txt.
 void makeTree(const TempDir& t) {
     t.write("proj/src/cli/main.cpp", prose(900, 1));

@@ -32,13 +32,6 @@ std::map<std::string, Bytes> entries(const std::string& archive) {
     return m;
 }
 
-std::vector<std::string> storedPaths(const std::string& archive) {
-    pack::Archive a(archive);
-    std::vector<std::string> v;
-    for (const pack::ArchivedFile& f : a.files()) v.push_back(f.path);
-    return v;
-}
-
 // Packed files of every kind: text that packs, noise that is stored, and
 // levels of directories.
 void makeTree(const TempDir& t) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "pack/archive_format.h"
+#include "pack/archive_reader.h"
 #include "support/test_files.h"
 
 namespace packtest {
@@ -136,5 +137,12 @@ Bytes emptyArchive(const std::string& marker) {
 }
 
 Bytes readFile(const std::string& path) { return readBytes(path); }
+
+std::vector<std::string> storedPaths(const std::string& archive) {
+    pack::Archive a(archive);
+    std::vector<std::string> v;
+    for (const pack::ArchivedFile& f : a.files()) v.push_back(f.path);
+    return v;
+}
 
 } // namespace packtest

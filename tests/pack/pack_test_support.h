@@ -48,4 +48,7 @@ Bytes emptyArchive(const std::string& marker);
 
 Bytes readFile(const std::string& path);
 
+// The stored path of each file in `archive`, in the archive's order.
+std::vector<std::string> storedPaths(const std::string& archive);
+
 } // namespace packtest
