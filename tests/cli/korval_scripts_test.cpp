@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "format/packed_header.h"
 #include "json_value.h"
 #include "pack/archive_reader.h"
 #include "pack/pack_test_support.h"
@@ -244,8 +245,8 @@ TEST(Korval, JsonListingTellsWhatTheListingAndTheArchiveSay) {
         EXPECT_EQ(o["path"].s, f.path); // byte for byte
         EXPECT_EQ(o["dataOffset"].n, f.dataOffset);
         EXPECT_EQ(o["unpackedSize"].n, f.unpackedSize);
-        EXPECT_EQ(o["method"].s, f.method == 2 ? "packed" : "stored");
-        if (f.method == 2) {
+        EXPECT_EQ(o["method"].s, f.method == format::methodPacked ? "packed" : "stored");
+        if (f.method == format::methodPacked) {
             EXPECT_EQ(o["packedSize"].n, f.packedSize);
             EXPECT_EQ(o["packedCrc"].n, f.packedCrc);
             EXPECT_EQ(o["unpackedCrc"].n, f.unpackedCrc);

@@ -12,6 +12,7 @@
 #include "pack/archive_reader.h"
 #include "pack/archive_writer.h"
 #include "pack/error.h"
+#include "pack/levels.h"
 #include "pack_test_support.h"
 #include "support/test_archive.h"
 
@@ -116,7 +117,7 @@ struct Written {
 };
 
 Written pack(const TempDir& dir, const Bytes& stub, const std::vector<std::string>& paths,
-             int level = 9, int threads = 0) {
+             int level = pack::defaultLevel, int threads = 0) {
     pack::InputScan scan = pack::scanInputs(paths, false, "");
     EXPECT_TRUE(scan.problems.empty()) << testing::PrintToString(scan.problems);
     pack::PackOptions o;
