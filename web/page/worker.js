@@ -217,6 +217,20 @@ class Cancel extends Error {
   }
 }
 
+// Removes the file `leaf` of `dir`. The browser may hold an aborted
+// writer's lock on it a little after the abort has resolved (seen on a
+// busy machine), so a refusal for that reason is tried again for a while.
+async function removeFile(dir, leaf) {
+  for (let wait = 10; ; wait *= 2) {
+    try {
+      return await dir.removeEntry(leaf);
+    } catch (e) {
+      if (e.name !== 'NoModificationAllowedError' || wait > 2560) throw e;
+    }
+    await new Promise((resolve) => setTimeout(resolve, wait));
+  }
+}
+
 // The file is written whole or not at all: the browser keeps what is
 // written aside until the close, and drops it when the writer is aborted;
 // a file that was not there before goes again. `write(out)` writes it.
@@ -233,8 +247,13 @@ async function writeInto(root, path, write) {
     await out.close();
   } catch (e) {
     if (out) await out.abort().catch(() => {});
-    if (!existed) await dir.removeEntry(leaf).catch(() => {});
-    throw e;
+    let failure = e;
+    if (!existed) {
+      await removeFile(dir, leaf).catch((why) => {
+        if (!(e instanceof Cancel)) failure = new Error(`${e.message || e}; the part written stays, it could not be removed (${why.message})`);
+      });
+    }
+    throw failure;
   }
 }
 
