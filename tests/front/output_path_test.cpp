@@ -4,31 +4,25 @@
 
 #include <cstring>
 
-#include "format/command_tail.h"
 #include "front/output_path.h"
+#include "support/run_fixture.h"
 #include "support/scripted_dos.h"
 
 namespace {
 
 using namespace front;
 
-struct Fixture {
-    uint8_t tail[format::commandTailRoom];
-    uint8_t dir[65536];
-    RunState run{};
-    uint16_t dirName = 8, fileName;
+// A run into `destination` whose pending directory entry is `entry`, with
+// `file` as the name behind it.
+struct Fixture : RunFixture {
+    uint16_t fileName;
 
-    Fixture(const std::string& destination, const std::string& entry, const std::string& file) {
+    Fixture(const std::string& destination, const std::string& entry, const std::string& file)
+        : RunFixture(" " + destination, {entry, file}) {
         script::reset();
-        std::string text = " " + destination;
-        format::writeCommandTail(tail, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        run.commandTail = tail;
         run.destinationWord = destination.empty() ? 0 : 2;
-        run.directoryBuffer = {dir};
-        std::memcpy(dir + dirName, entry.c_str(), entry.size() + 1);
-        fileName = uint16_t(dirName + entry.size() + 1);
-        std::memcpy(dir + fileName, file.c_str(), file.size() + 1);
-        run.pendingDirectory = dirName;
+        run.pendingDirectory = at[0];
+        fileName = at[1];
     }
     std::string path() const { return reinterpret_cast<const char*>(run.outputPath); }
     std::string made() const {

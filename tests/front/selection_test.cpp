@@ -4,34 +4,20 @@
 
 #include <cstring>
 
-#include "format/command_tail.h"
 #include "front/selection.h"
+#include "support/run_fixture.h"
 
 namespace {
 
 using namespace front;
 
-// A run whose tail holds `spec` as its file pattern and whose
-// directory buffer holds `names` as NUL-terminated strings from offset 8.
-struct Fixture {
-    uint8_t tail[format::commandTailRoom];
-    uint8_t dir[65536];
-    RunState run{};
-    std::vector<uint16_t> at; // where each name stands
-
-    Fixture(const std::string& spec, std::vector<std::string> names, bool recurse = false) {
-        std::string text = " dest " + spec;
-        format::writeCommandTail(tail, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        run.commandTail = tail;
+// A run whose tail holds `spec` as its file pattern and whose directory
+// holds `names`.
+struct Fixture : RunFixture {
+    Fixture(const std::string& spec, const std::vector<std::string>& names, bool recurse = false)
+        : RunFixture(" dest " + spec, names) {
         run.specWord = spec.empty() ? 0 : 7;
         run.options.recurse = recurse;
-        run.directoryBuffer = {dir};
-        uint16_t p = 8;
-        for (auto& n : names) {
-            at.push_back(p);
-            std::memcpy(dir + p, n.c_str(), n.size() + 1);
-            p = uint16_t(p + n.size() + 1);
-        }
     }
 };
 
