@@ -27,14 +27,7 @@ if [[ " $native " != *" $target "* ]]; then
   esac
   emulator=$(command -v "$emulator") || { echo "skipped: no emulator for linux-$target (qemu-user-static)"; exit 77; }
 fi
-if [ "$(id -u)" -eq 0 ]; then
-  enter=(chroot)
-elif unshare -r true 2>/dev/null; then
-  enter=(unshare -r chroot)
-else
-  echo "skipped: chroot needs root or a user namespace, and there is neither"
-  exit 77
-fi
+source "$(dirname "$0")/enter_root.sh"
 [ -f "$extractor" ] || { echo "$extractor was not built"; exit 1; }
 
 tmp=$(mktemp -d)

@@ -7,14 +7,7 @@
 set -u
 korval=$1 root=$2 sample=$3
 [ -x "$root/bin/sh" ] || { echo "skipped: no Debian 11 root at $root (tools/test.sh makes it as root)"; exit 77; }
-if [ "$(id -u)" -eq 0 ]; then
-  enter=(chroot)
-elif unshare -r true 2>/dev/null; then
-  enter=(unshare -r chroot)
-else
-  echo "skipped: chroot needs root or a user namespace, and there is neither"
-  exit 77
-fi
+source "$(dirname "$0")/enter_root.sh"
 work=$root/tmp/korval-test-$$
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work"
