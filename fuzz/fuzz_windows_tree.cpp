@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "dos/windows/front_steps.h"
 #include "dos/windows/output_tree.h"
 #include "dos/windows/scripted_kernel32.h"
 #include "format/names.h"
@@ -66,11 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (uint8_t(c) <= 0x20) return 0;
     // Upper-cased, as the front checks it: '|' becomes a backslash.
     if (!storedSafe(upcased(stored))) return 0;
-    std::string path = upcased(destination);
-    if (!path.empty() && path.back() != ':' && path.back() != '\\') path += '\\';
-    uint8_t storedStart = uint8_t(path.size());
-    path += upcased(stored);
-    if (path.size() > 79) return 0;
+    scripted::FrontPath front = scripted::frontPath(destination, upcased(stored));
+    if (front.path.size() > 79) return 0;
 
     outputForget();
     fs = {};
@@ -96,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto n = fs.nodes.find(p);
         return n != fs.nodes.end() && (n->second.attributes & win::attributeReparsePoint);
     };
-    std::string below = path.substr(0, storedStart);
+    std::string below = front.path.substr(0, front.storedStart);
     std::vector<std::string> traps;
     for (const auto& [p, n] : fs.nodes) {
         if (!isReparse(p) || !beginsWith(p, below) || p.size() <= below.size()) continue;
@@ -106,15 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (reached) traps.push_back(p);
     }
 
-    outputSetDestination(reinterpret_cast<const uint8_t*>(destination.c_str()));
-    for (size_t p = 0; p < path.size(); p++) {
-        if (path[p] != '\\' && path[p] != '/') continue;
-        char was = path[p];
-        path[p] = 0; // as the front asks: the path cut for the call, the rest kept behind
-        outputMakeDirectory(reinterpret_cast<const uint8_t*>(path.c_str()), storedStart);
-        path[p] = was;
-    }
-    win::Handle h = outputCreate(reinterpret_cast<const uint8_t*>(path.c_str()), storedStart);
+    win::Handle h = scripted::extract(destination, front);
 
     for (const std::string& call : fs.calls) {
         std::string named = call.substr(call.find(' ') + 1);

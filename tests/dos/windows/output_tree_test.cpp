@@ -3,9 +3,9 @@
 // checked here on the very code the extractor runs.
 #include <gtest/gtest.h>
 
+#include "dos/windows/front_steps.h"
 #include "dos/windows/output_tree.h"
 #include "dos/windows/scripted_kernel32.h"
-#include "format/names.h"
 #include "support/test_name.h"
 
 using namespace dos::winhost;
@@ -13,6 +13,7 @@ using namespace dos::winhost;
 namespace {
 
 using scripted::directory;
+using scripted::extract;
 using scripted::file;
 using scripted::fs;
 using scripted::pipe;
@@ -38,25 +39,6 @@ struct TreeCase {
 };
 
 void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.what; }
-
-// As the front does: the destination and the stored names upper-cased into
-// one path, its levels made left to right, then the file created.
-win::Handle extract(const std::string& destination, const std::string& stored) {
-    std::string path;
-    for (char c : destination) path += char(format::upcase(uint8_t(c)));
-    if (!path.empty() && path.back() != ':' && path.back() != '\\') path += '\\';
-    uint8_t storedStart = uint8_t(path.size());
-    path += stored;
-    outputSetDestination(reinterpret_cast<const uint8_t*>(destination.c_str()));
-    for (size_t p = 0; p < path.size(); p++) {
-        if (path[p] != '\\' && path[p] != '/') continue;
-        char was = path[p];
-        path[p] = 0; // as the front asks: the path cut for the call, the rest kept behind
-        outputMakeDirectory(reinterpret_cast<const uint8_t*>(path.c_str()), storedStart);
-        path[p] = was;
-    }
-    return outputCreate(reinterpret_cast<const uint8_t*>(path.c_str()), storedStart);
-}
 
 class WindowsTree : public testing::TestWithParam<TreeCase> {
   protected:
