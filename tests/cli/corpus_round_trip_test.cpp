@@ -20,10 +20,9 @@ TEST_P(Corpus, UnpacksByteForByteThroughTheExtractor) {
     if (!std::filesystem::is_directory(CORPUS_DIR)) GTEST_SKIP() << "no corpus at " CORPUS_DIR;
     TempDir t;
     const std::string level = {'-', char('0' + GetParam())};
-    ProgramRun a =
-        runProgram(KORVAL_PATH, {"a", "-q", level, t / "corpus.exe", CORPUS_DIR}, t.path());
+    ProgramRun a = korval({"a", "-q", level, t / "corpus.exe", CORPUS_DIR}, t.path());
     ASSERT_EQ(a.exitCode, 0) << a.err;
-    ProgramRun test = runProgram(KORVAL_PATH, {"t", "-q", t / "corpus.exe"}, t.path());
+    ProgramRun test = korval({"t", "-q", t / "corpus.exe"}, t.path());
     EXPECT_EQ(test.exitCode, 0) << test.err;
 
     std::filesystem::create_directory(t / "out");

@@ -228,7 +228,7 @@ TEST_P(Choice, PacksWhatTheWordsName) {
     t.write("list.txt", text("src/readme.txt\nsrc/docs/old\n"));
     std::vector<std::string> args = {"a", "-q", "out.sfx"};
     args.insert(args.end(), GetParam().words.begin(), GetParam().words.end());
-    ProgramRun r = runProgram(KORVAL_PATH, args, t.path(), GetParam().input);
+    ProgramRun r = korval(args, t.path(), GetParam().input);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(storedPaths(t / "out.sfx"), GetParam().stored);
 }
@@ -302,7 +302,7 @@ TEST_P(Empty, ArchiveIsWrittenOnlyWhenAskedFor) {
     const Bytes before = readFile(t / "A.SFX");
     std::vector<std::string> args = {"a", "-q"};
     args.insert(args.end(), GetParam().words.begin(), GetParam().words.end());
-    ProgramRun r = runProgram(KORVAL_PATH, args, t.path());
+    ProgramRun r = korval(args, t.path());
     EXPECT_TRUE(has(r.err, GetParam().message)) << r.err;
     if (!GetParam().written) {
         EXPECT_EQ(r.exitCode, 1);
@@ -340,7 +340,7 @@ TEST_P(ArchiveInside, IsLeftOutWithAWord) {
     TempDir t;
     t.write("src/a.txt", prose(300, 5));
     ASSERT_EQ(korval({"a", "-q", t / "A.SFX", t / "src"}).exitCode, 0);
-    ProgramRun r = runProgram(KORVAL_PATH, {GetParam(), "-q", "A.SFX", "."}, t.path());
+    ProgramRun r = korval({GetParam(), "-q", "A.SFX", "."}, t.path());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "korval: warning: ./A.SFX: the archive being written; left out\n");
     const std::vector<std::string> stored = storedPaths(t / "A.SFX");
@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(Korval, ArchiveInside, testing::Values("a", "u"));
 TEST(Korval, AListThatCannotBeReadPacksNothing) {
     TempDir t;
     t.write("src/a.txt", {1});
-    std::string k = std::string("'") + KORVAL_PATH + "'";
+    std::string k = korvalWord();
     ProgramRun r =
         runProgram("/bin/bash", {"-c", k + " a -q out.sfx src/a.txt -T - <&-"}, t.path());
     EXPECT_EQ(r.exitCode, 1);

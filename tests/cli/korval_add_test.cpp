@@ -243,10 +243,9 @@ TEST_P(ChangingInput, IsKeptAsReadWhenChangesAreAllowed) {
     EXPECT_EQ(describe(e.status), "exit 0") << e.err;
     EXPECT_EQ(e.err, "korval: warning: " + p.t / "src/BIG" +
                          ": changed while it was read; the archive keeps the bytes read\n");
-    ProgramRun test = runProgram(KORVAL_PATH, {"t", p.archive()}, p.t.path());
+    ProgramRun test = korval({"t", p.archive()}, p.t.path());
     EXPECT_EQ(test.exitCode, 0) << test.out << test.err;
-    ASSERT_EQ(runProgram(KORVAL_PATH, {"x", "-q", p.archive(), p.t / "out"}, p.t.path()).exitCode,
-              0);
+    ASSERT_EQ(korval({"x", "-q", p.archive(), p.t / "out"}, p.t.path()).exitCode, 0);
     Bytes kept = readFile(p.t / "OUT/BIG");
     const size_t want = GetParam().keptSize(p.input.size());
     ASSERT_EQ(kept.size(), want);
@@ -300,7 +299,7 @@ TEST(IgnoredSignal, StaysIgnored) {
     ASSERT_FALSE(created.wait(20000).empty());
     kill(r.pid, SIGHUP);
     EXPECT_EQ(describe(finish(r)), "exit 0") << str(readFile(r.err));
-    EXPECT_EQ(runProgram(KORVAL_PATH, {"t", p.archive()}, p.t.path()).exitCode, 0);
+    EXPECT_EQ(korval({"t", p.archive()}, p.t.path()).exitCode, 0);
 }
 
 // SIGKILL leaves the temporary file beside an archive that is packed from
@@ -322,15 +321,14 @@ TEST(KilledRun, LeftoverIsNamedAndNotPacked) {
     std::vector<std::string> left = temporaryFiles(t / "src");
     ASSERT_EQ(left.size(), 1u);
 
-    ProgramRun again =
-        runProgram(KORVAL_PATH, std::vector<std::string>{"a", "-q"} + paths, t.path());
+    ProgramRun again = korval(std::vector<std::string>{"a", "-q"} + paths, t.path());
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(again.err, "korval: warning: " + t / "src/" + left[0] +
                              ": a temporary file left by a korval a that was cut short; not "
                              "packed\n"
                              "korval: warning: " +
                              t / "src/x.exe" + ": the archive being written; left out\n");
-    ProgramRun list = runProgram(KORVAL_PATH, {"l", t / "src/x.exe"}, t.path());
+    ProgramRun list = korval({"l", t / "src/x.exe"}, t.path());
     EXPECT_EQ(list.exitCode, 0) << list.err;
     EXPECT_NE(list.out.find(" BIG\n"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find(" 1 file\n"), std::string::npos) << list.out;

@@ -202,7 +202,7 @@ TEST(Korval, SelectingCommandsTellWhyThereIsNoArchive) {
     for (std::vector<std::string> args : {std::vector<std::string>{"x", "missing.sfx", "out"},
                                           std::vector<std::string>{"x", "-p", "missing.sfx"},
                                           std::vector<std::string>{"d", "missing.sfx", "A.TXT"}}) {
-        ProgramRun r = runProgram(KORVAL_PATH, args, t.path());
+        ProgramRun r = korval(args, t.path());
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_EQ(r.err, "korval: missing.sfx: No such file or directory\n")
             << testing::PrintToString(args);

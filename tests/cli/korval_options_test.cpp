@@ -34,7 +34,7 @@ TEST_P(Cluster, ActsAsTheLettersApart) {
     t.write("list", text("src/src.txt\n"));
     ASSERT_EQ(korval({"a", "-q", t / "old.sfx", t / "src"}).exitCode, 0);
     t.write("dest/OLD.BAK", text("left alone"));
-    ProgramRun r = runProgram(KORVAL_PATH, c.words, t.path());
+    ProgramRun r = korval(c.words, t.path());
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_EQ(r.out, c.out);
     if (*c.err == 0)

@@ -60,7 +60,7 @@ TEST_P(StoredPath, IsThePathAsWritten) {
     makeTree(t);
     std::vector<std::string> args = {"a", "-q", t / "out.sfx"};
     for (const std::string& w : c.words) args.push_back(expand(w, "{T}", t.path()));
-    ProgramRun r = runProgram(KORVAL_PATH, args, t / c.cwd, expand(c.list, "{T}", t.path()));
+    ProgramRun r = korval(args, t / c.cwd, expand(c.list, "{T}", t.path()));
     if (c.stored.empty()) {
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(has(r.err, c.warning)) << r.err;
@@ -157,7 +157,7 @@ TEST_P(UpdatePath, ReplacesTheFileStoredUnderIt) {
     t.write("proj/src/cli/main.cpp", prose(1200, 9));
     std::vector<std::string> args = {"u"};
     for (const std::string& w : c.words) args.push_back(expand(w, "{A}", t / "out.sfx"));
-    ProgramRun r = runProgram(KORVAL_PATH, args, t / c.cwd);
+    ProgramRun r = korval(args, t / c.cwd);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(has(r.out, c.summary)) << r.out;
     EXPECT_EQ(storedPaths(t / "out.sfx"), before);
@@ -196,7 +196,7 @@ TEST_P(Slash, PartsLevelsAsABackslashDoes) {
     TempDir t;
     makeTree(t);
     ASSERT_EQ(korval({"a", "-q", t / "A.SFX", t / "proj"}).exitCode, 0);
-    ProgramRun r = runProgram(KORVAL_PATH, c.words, t.path());
+    ProgramRun r = korval(c.words, t.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     switch (c.shows) {
     case Shows::written: EXPECT_EQ(filesBelow(t / "OUT"), c.result); break;

@@ -43,7 +43,7 @@ TEST_P(Pipe, ReadsTheArchiveThatKorvalAWroteToIt) {
     makeTree(t);
     ProgramRun a = korval({"a", "-q", "-", t / "src"});
     ASSERT_EQ(a.exitCode, 0) << a.err;
-    ProgramRun r = runProgram(KORVAL_PATH, GetParam().args, t.path(), a.out);
+    ProgramRun r = korval(GetParam().args, t.path(), a.out);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(has(r.out, GetParam().out)) << r.out;
     EXPECT_EQ(filesBelow(t / "src").size(), 5u);
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Korval, PipesThroughTheShell) {
     TempDir t;
     makeTree(t);
-    std::string k = std::string("'") + KORVAL_PATH + "'";
+    std::string k = korvalWord();
     ProgramRun r = runProgram("/bin/bash",
                               {"-c", "set -o pipefail; " + k + " a - src | " + k + " t - && " + k +
                                          " a -q x.sfx src && " + k + " l - <x.sfx | tail -n 1"},
@@ -80,7 +80,7 @@ TEST(Korval, PipesThroughTheShell) {
 TEST(Korval, LeavesOutTheFileItsOutputGoesTo) {
     TempDir t;
     makeTree(t);
-    std::string k = std::string("'") + KORVAL_PATH + "'";
+    std::string k = korvalWord();
     ProgramRun r = runProgram("/bin/bash", {"-c", k + " a -q - src >src/docs/x.sfx"}, t.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     pack::Archive a(t / "src/docs/x.sfx");
@@ -96,7 +96,7 @@ TEST(Korval, LeavesOutTheFileItsOutputGoesTo) {
 TEST(Korval, StandardInputLargerThanAnyArchiveIsRefused) {
     TempDir t;
     std::filesystem::create_directory(t / "tmp");
-    std::string k = std::string("'") + KORVAL_PATH + "'";
+    std::string k = korvalWord();
     ProgramRun r = runProgram(
         "/bin/bash",
         {"-c", "head -c 4400000000 /dev/zero | TMPDIR=tmp " + k + " l -; echo \" $?\" >&2"},
@@ -121,7 +121,7 @@ TEST_P(LostOutput, FailsTheCommand) {
     TempDir t;
     makeTree(t);
     ASSERT_EQ(korval({"a", "-q", t / "x.sfx", t / "src"}).exitCode, 0);
-    std::string k = std::string("'") + KORVAL_PATH + "' ";
+    std::string k = korvalWord() + " ";
     ProgramRun r =
         runProgram("/bin/bash", {"-c", k + GetParam().words + GetParam().redirect}, t.path());
     EXPECT_EQ(r.exitCode, 1) << r.err;
@@ -166,7 +166,7 @@ TEST_P(LostReport, DecidesTheExitStatusWithTheWorkDone) {
     ASSERT_EQ(korval({"a", "-q", t / "x.sfx", t / "src"}).exitCode, 0);
     const Bytes before = readFile(t / "x.sfx");
     const std::vector<std::string> was = filesBelow(t.path());
-    std::string k = std::string("'") + KORVAL_PATH + "' ";
+    std::string k = korvalWord() + " ";
     // A redirection that begins with a pipe takes the command into a group,
     // which starts korval only once the pipe's reader has closed its end.
     std::string command = k + c.words + c.redirect;
@@ -407,7 +407,7 @@ TEST_P(Unmatched, EachIsNamedAndTheRunFailsAfterTheOthers) {
     std::filesystem::create_directory(t / "out");
     std::vector<std::string> args = {"x", "-q", t / "x.sfx"};
     args.insert(args.end(), GetParam().words.begin(), GetParam().words.end());
-    ProgramRun r = runProgram(KORVAL_PATH, args, t / "out");
+    ProgramRun r = korval(args, t / "out");
     EXPECT_EQ(r.exitCode, GetParam().unmatched.empty() ? 0 : 1) << r.err;
     for (const std::string& s : GetParam().unmatched)
         EXPECT_TRUE(has(r.err, "x.sfx: " + s + " matches no file\n")) << s << " in " << r.err;
@@ -454,7 +454,7 @@ TEST_P(Keep, NeverReplacesAnExistingFile) {
     t.write("out/" + GetParam().existing, text("mine"));
     std::vector<std::string> args = {"x", t / "x.sfx", "out"};
     args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
-    ProgramRun r = runProgram(KORVAL_PATH, args, t.path());
+    ProgramRun r = korval(args, t.path());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(t / "out/" + GetParam().existing) == text("mine"), GetParam().kept);
     EXPECT_EQ(has(r.out, "Skipped"), GetParam().kept) << r.out;

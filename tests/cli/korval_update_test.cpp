@@ -268,7 +268,7 @@ TEST(Korval, UpdateAndDeleteRefuseAFifoWithoutWaiting) {
     ASSERT_EQ(mkfifo((t / "x.sfx").c_str(), 0600), 0);
     for (std::vector<std::string> args : {std::vector<std::string>{"u", "x.sfx", "new"},
                                           std::vector<std::string>{"d", "x.sfx", "A.TXT"}}) {
-        ProgramRun r = runProgram(KORVAL_PATH, args, t.path());
+        ProgramRun r = korval(args, t.path());
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_TRUE(has(r.err, "x.sfx: not an archive (not a file)")) << r.err;
     }
@@ -464,7 +464,7 @@ TEST_P(Replaced, KeepsTheModeOfTheFileItReplaces) {
     for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0751)}) {
         ASSERT_EQ(chmod((t / c.replaced).c_str(), mode), 0);
         const ino_t before = inodeOf(t / c.replaced);
-        ProgramRun r = runProgram(KORVAL_PATH, c.words, t.path());
+        ProgramRun r = korval(c.words, t.path());
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(inodeOf(t / c.replaced), before) << "not written anew";
         EXPECT_EQ(modeOf(t / c.replaced), mode) << std::oct << mode;
@@ -624,7 +624,7 @@ TEST_P(RestubRefusal, WritesNothing) {
     t.write("text", prose(100, 2));
     ASSERT_EQ(korval({"a", "-q", t / "x.sfx", t / "src"}).exitCode, 0);
     std::vector<std::string> before = filesBelow(t.path());
-    ProgramRun r = runProgram(KORVAL_PATH, GetParam().args, t.path());
+    ProgramRun r = korval(GetParam().args, t.path());
     EXPECT_EQ(r.exitCode, GetParam().exitCode);
     EXPECT_TRUE(has(r.err, GetParam().message)) << r.err;
     EXPECT_EQ(filesBelow(t.path()), before);

@@ -30,6 +30,13 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
 inline ProgramRun korval(const std::vector<std::string>& args, const std::string& cwd = ".") {
     return runProgram(KORVAL_PATH, args, cwd);
 }
+// The same with `input` on its standard input.
+inline ProgramRun korval(const std::vector<std::string>& args, const std::string& cwd,
+                         const std::string& input) {
+    return runProgram(KORVAL_PATH, args, cwd, input);
+}
+// korval as built, quoted as a word of a shell command.
+inline std::string korvalWord() { return std::string("'") + KORVAL_PATH + "'"; }
 #endif
 
 inline bool has(const std::string& text, const std::string& part) {
