@@ -18,6 +18,8 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { longestTask, timeInPage, timeOpen } from '../tests/web/page_timing.mjs';
+
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const [build = join(root, 'build'), treeArg = join(root, '../shared/corpus'), runsText = '3'] =
   process.argv.slice(2);
@@ -149,45 +151,16 @@ async function newTab(browser) {
 
 const idle = (tab) => tab.waitForSelector('body[data-busy=false]', { timeout: 600000 });
 
-// Milliseconds in the page from `start` to the moment `done` holds.
-function inPage(tab, start, done) {
-  return tab.evaluate((startText, doneText) => new Promise((ok) => {
-    const started = performance.now();
-    const check = new Function(`return (${doneText})()`);
-    const observer = new MutationObserver(() => {
-      if (check()) {
-        observer.disconnect();
-        ok(performance.now() - started);
-      }
-    });
-    observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
-    new Function(`return (${startText})()`)();
-  }), start.toString(), done.toString());
-}
-
 // The file's choice in Open to its listing on screen.
-async function timeOpen(tab, path) {
-  const timing = tab.evaluate(() => new Promise((ok) => {
-    const status = document.querySelector('#open-status');
-    let started = 0;
-    document.querySelector('#open-input').addEventListener('change', () => { started = performance.now(); }, { once: true, capture: true });
-    const observer = new MutationObserver(() => {
-      if (/holds/.test(status.textContent) && document.querySelector('#rows tr[data-index]')) {
-        observer.disconnect();
-        ok(performance.now() - started);
-      }
-    });
-    observer.observe(document.body, { subtree: true, childList: true, characterData: true });
-  }));
-  await (await tab.$('#open-input')).uploadFile(path);
-  const ms = await timing;
+async function timeOpening(tab, path) {
+  const ms = await timeOpen(tab, path);
   await idle(tab);
   return ms;
 }
 
-const timeTest = (tab) => inPage(tab, () => document.querySelector('#test-button').click(),
+const timeTest = (tab) => timeInPage(tab, () => document.querySelector('#test-button').click(),
   () => / OK\.$|failed\.$/.test(document.querySelector('#open-status').textContent));
-const timeExtract = (tab) => inPage(tab, () => document.querySelector('#extract-all').click(),
+const timeExtract = (tab) => timeInPage(tab, () => document.querySelector('#extract-all').click(),
   () => /saved in/.test(document.querySelector('#open-status').textContent));
 
 async function upload(tab, selector, path) {
@@ -199,20 +172,6 @@ async function upload(tab, selector, path) {
   await input.uploadFile(path);
   await tab.waitForSelector(`${selector}[data-changed=yes]`);
   await idle(tab);
-}
-
-// The longest task on the page's thread while `work` ran.
-async function longestTask(tab, work) {
-  await tab.evaluate(() => {
-    window.longest = 0;
-    window.taskWatch = new PerformanceObserver((l) => {
-      for (const e of l.getEntries()) window.longest = Math.max(window.longest, e.duration);
-    });
-    window.taskWatch.observe({ type: 'longtask' });
-  });
-  await work();
-  await new Promise((ok) => setTimeout(ok, 200));
-  return tab.evaluate(() => { window.taskWatch.disconnect(); return window.longest; });
 }
 
 const out = join(work, 'korval.sfx');
@@ -239,7 +198,7 @@ await withBrowser(async (browser) => {
       await maker.select('#level', level);
       await maker.$eval('#archive-name', (e, n) => { e.value = n; e.dispatchEvent(new Event('input')); }, `a${level}.sfx`);
       await idle(maker);
-      p['make' + level].push(await inPage(maker, () => {
+      p['make' + level].push(await timeInPage(maker, () => {
         document.querySelector('#make-status').textContent = '';
         document.querySelector('#make-button').click();
       }, () => /is made/.test(document.querySelector('#make-status').textContent)));
@@ -253,7 +212,7 @@ await withBrowser(async (browser) => {
     // above that page's while it is opened, tested and extracted.
     const { tab } = await newTab(browser);
     p.memory.push(await memoryDuring(browser, async () => {
-      p.openArchive.push(await timeOpen(tab, made));
+      p.openArchive.push(await timeOpening(tab, made));
       p.test.push(await timeTest(tab));
       await idle(tab);
       p.extract.push(await timeExtract(tab));
@@ -263,7 +222,7 @@ await withBrowser(async (browser) => {
 
     const { tab: list } = await newTab(browser);
     p.manyMemory.push(await memoryDuring(browser, async () => {
-      p.manyOpen.push(await timeOpen(list, many));
+      p.manyOpen.push(await timeOpening(list, many));
       p.manyTest.push(await timeTest(list));
       await idle(list);
       p.held.push(await longestTask(list, async () => {
@@ -285,7 +244,7 @@ await withBrowser(async (browser) => {
 
     const { tab: big } = await newTab(browser);
     p.largeMemory.push(await memoryDuring(browser, async () => {
-      await timeOpen(big, large);
+      await timeOpening(big, large);
       p.largeExtract.push(await timeExtract(big));
       await idle(big);
     }));

@@ -16,6 +16,8 @@ import { createRequire } from 'node:module';
 import { pathToFileURL } from 'node:url';
 import { createServer } from 'node:http';
 
+import { longestTask, timeInPage, timeOpen } from './page_timing.mjs';
+
 const env = process.env;
 
 function skip(reason) {
@@ -351,43 +353,6 @@ class Ui {
     const found = await this.page.evaluate(async () => (await axe.run(document)).violations
       .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
     assert.deepEqual(found, [], `axe-core, ${what}`);
-  }
-
-  // Milliseconds from `start` (run in the page) until `done` holds in the
-  // page: measured there, without the round trips to this script.
-  async timeInPage(start, done) {
-    return this.page.evaluate((startText, doneText) => new Promise((ok) => {
-      const started = performance.now();
-      const check = new Function(`return (${doneText})()`);
-      const seen = () => {
-        if (!check()) return false;
-        observer.disconnect();
-        ok(performance.now() - started);
-        return true;
-      };
-      const observer = new MutationObserver(seen);
-      observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
-      new Function(`return (${startText})()`)();
-      seen();
-    }), start.toString(), done.toString());
-  }
-
-  // The longest the page's thread was taken, in milliseconds, while `work`
-  // ran.
-  async longestTask(work) {
-    await this.page.evaluate(() => {
-      window.longest = 0;
-      window.taskWatch = new PerformanceObserver((l) => {
-        for (const e of l.getEntries()) window.longest = Math.max(window.longest, e.duration);
-      });
-      window.taskWatch.observe({ type: 'longtask' });
-    });
-    await work();
-    await this.page.evaluate(() => new Promise((ok) => setTimeout(ok, 200)));
-    return this.page.evaluate(() => {
-      window.taskWatch.disconnect();
-      return window.longest;
-    });
   }
 }
 
@@ -890,27 +855,11 @@ const cases = {
     const many = join(work, 'many.sfx');
     korvalOk(['a', '-q', many, dir]);
     await withPage('many', async (ui) => {
-      const input = await ui.page.$('#open-input');
       const opens = [], tests = [];
       for (let i = 0; i < 3; i++) {
-        // Timed in the page from the file's choice to its listing.
-        const timing = ui.page.evaluate(() => new Promise((ok) => {
-          const status = document.querySelector('#open-status');
-          status.textContent = '';
-          let started = 0;
-          document.querySelector('#open-input').addEventListener('change', () => { started = performance.now(); }, { once: true, capture: true });
-          const observer = new MutationObserver(() => {
-            if (/holds/.test(status.textContent) && document.querySelector('#rows tr[data-index]')) {
-              observer.disconnect();
-              ok(performance.now() - started);
-            }
-          });
-          observer.observe(document.body, { subtree: true, childList: true, characterData: true });
-        }));
-        await input.uploadFile(many);
-        opens.push(await timing);
+        opens.push(await timeOpen(ui.page, many));
         await ui.idle();
-        tests.push(await ui.timeInPage(() => document.querySelector('#test-button').click(),
+        tests.push(await timeInPage(ui.page, () => document.querySelector('#test-button').click(),
           () => /OK\.$/.test(document.querySelector('#open-status').textContent)));
         await ui.idle();
       }
@@ -926,7 +875,7 @@ const cases = {
       assert.ok((await ui.rows()).length < 100, 'only the rows in view are drawn');
 
       // Sorting, ticking all and scrolling through.
-      const longest = await ui.longestTask(async () => {
+      const longest = await longestTask(ui.page, async () => {
         for (const key of ['unpacked', 'path', 'ratio']) await ui.click(`th[data-key=${key}] button`);
         await ui.check('#select-all', true);
         await ui.check('#select-all', false);
