@@ -431,21 +431,6 @@ void PrintTo(const ReplacedCase& c, std::ostream* os) { *os << c.what; }
 
 class Replaced : public testing::TestWithParam<ReplacedCase> {};
 
-mode_t modeOf(const std::string& path) {
-    struct stat st;
-    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
-
-// What a directory holds, links as they are.
-std::vector<std::string> namesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 ino_t inodeOf(const std::string& path) {
     struct stat st;
     EXPECT_EQ(stat(path.c_str(), &st), 0) << path;

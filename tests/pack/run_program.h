@@ -1,6 +1,8 @@
 // Running korval and the extractor as programs, as a user would, with the
 // shared process runner; and what they leave behind.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -45,5 +47,9 @@ inline bool has(const std::string& text, const std::string& part) {
 
 // The relative paths of every file below `root`, sorted.
 std::vector<std::string> filesBelow(const std::string& root);
+// The names `dir` holds, links as they are, sorted.
+std::vector<std::string> namesIn(const std::string& dir);
+// The permission bits of the file at `path`.
+mode_t modeOf(const std::string& path);
 
 } // namespace packtest

@@ -12,29 +12,16 @@
 
 #include "pack/fd.h"
 #include "pack_test_support.h"
+#include "run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using namespace packtest;
 
-std::vector<std::string> namesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 void writeInto(const pack::TempFile& f, const std::string& text) {
     ASSERT_TRUE(
         pack::writeFull(f.fd(), reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-}
-
-mode_t modeOf(const std::string& path) {
-    struct stat st;
-    EXPECT_EQ(stat(path.c_str(), &st), 0);
-    return st.st_mode & 07777;
 }
 
 TEST(TempFile, LeavesNothingUnlessCommitted) {
