@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -97,4 +98,39 @@ Ran runProcess(const std::vector<std::string>& argv, const std::string& cwd, lon
 Ran runProcessWithInput(const std::vector<std::string>& argv, const std::string& cwd,
                         const std::string& input) {
     return run(argv, cwd, -1, &input);
+}
+
+Stalled startStalled(const std::vector<std::string>& argv, const std::string& cwd, int patienceMs) {
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe");
+    if (fcntl(out[0], F_SETPIPE_SZ, 4096) < 4096) throw std::runtime_error("F_SETPIPE_SZ");
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+        int none = open("/dev/null", O_RDONLY);
+        dup2(none, 0);
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(out[1]);
+    for (int waited = 0, held = 0; held < 4096 && waited < patienceMs; waited++) {
+        ioctl(out[0], FIONREAD, &held);
+        if (held < 4096) usleep(1000);
+    }
+    return {pid, out[0]};
+}
+
+void Stalled::end() {
+    char buf[4096];
+    while (read(out, buf, sizeof buf) > 0) {}
+    close(out);
+    int status;
+    waitpid(pid, &status, 0);
 }

@@ -19,3 +19,13 @@ Ran runProcess(const std::vector<std::string>& argv, const std::string& cwd,
 // The same with `input` on its standard input, through a pipe.
 Ran runProcessWithInput(const std::vector<std::string>& argv, const std::string& cwd,
                         const std::string& input);
+
+// A program started in `cwd`, standard input /dev/null, whose standard output
+// is a pipe of one page: back once that page is full (or `patienceMs` have
+// passed), with the program waiting to write more. end() reads the rest and
+// waits for the program to end.
+struct Stalled {
+    int pid, out;
+    void end();
+};
+Stalled startStalled(const std::vector<std::string>& argv, const std::string& cwd, int patienceMs);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -67,36 +66,12 @@ TEST_P(Limits, DestinationSwappedForALinkKeepsTheFolderItWas) {
     mkdir((t / "dest").c_str(), 0755);
     mkdir((t / "outside").c_str(), 0755);
 
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    ASSERT_GE(fcntl(out[0], F_SETPIPE_SZ, 4096), 4096);
-    std::vector<std::string> argv = commandOf(GetParam(), t / "sfx", {"dest"});
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        if (chdir(t.path().c_str()) != 0) _exit(126);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(out[1]);
     // The first page of reports is in: the run has opened the destination
     // and waits to write the next.
-    for (int waited = 0, held = 0; held < 4096 && waited < 10000; waited++) {
-        ioctl(out[0], FIONREAD, &held);
-        if (held < 4096) usleep(1000);
-    }
+    Stalled run = startStalled(commandOf(GetParam(), t / "sfx", {"dest"}), t.path(), 10000);
     ASSERT_EQ(rename((t / "dest").c_str(), (t / "held").c_str()), 0);
     ASSERT_EQ(symlink("outside", (t / "dest").c_str()), 0);
-    char buf[4096];
-    while (read(out[0], buf, sizeof buf) > 0) {}
-    close(out[0]);
-    int status;
-    waitpid(pid, &status, 0);
+    run.end();
 
     EXPECT_EQ(listTree(t / "outside"), std::vector<std::string>{});
     EXPECT_EQ(readFile(t / "held/Z/LAST.TXT"), "last");

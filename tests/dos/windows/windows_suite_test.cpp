@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -304,36 +303,11 @@ TEST_P(WindowsOwn, DestinationIsHeldSoThatNoProgramMovesItMeanwhile) {
     }
     place({{"", rootFiles}, {"Z\\", {{"LAST.TXT", stored(text("last"))}}}});
     mkdir((dir / "DEST").c_str(), 0755);
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    ASSERT_GE(fcntl(out[0], F_SETPIPE_SZ, 4096), 4096);
     std::string loader = wineDir() + "/" + build().loader;
-    std::vector<std::string> argv = {"/usr/bin/timeout", "60", loader, "SFX.EXE", "dest"};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int none = open("/dev/null", O_RDONLY);
-        dup2(none, 0);
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        if (chdir(dir.path().c_str()) != 0) _exit(126);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(out[1]);
-    for (int waited = 0, held = 0; held < 4096 && waited < 30000; waited++) {
-        ioctl(out[0], FIONREAD, &held);
-        if (held < 4096) usleep(1000);
-    }
+    Stalled run =
+        startStalled({"/usr/bin/timeout", "60", loader, "SFX.EXE", "dest"}, dir.path(), 30000);
     Ran moved = wine->run(build(), {"cmd", "/c", "move", "DEST", "MOVED"}, dir.path());
-    char buf[4096];
-    while (read(out[0], buf, sizeof buf) > 0) {}
-    close(out[0]);
-    int status;
-    waitpid(pid, &status, 0);
+    run.end();
     EXPECT_NE(moved.exitCode, 0) << moved.out << moved.err;
     EXPECT_FALSE(pathExists(dir / "MOVED"));
     EXPECT_EQ(readFile(dir / "DEST/Z/LAST.TXT"), "last");
