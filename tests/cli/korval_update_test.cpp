@@ -23,12 +23,7 @@ using namespace packtest;
 std::map<std::string, Bytes> entries(const std::string& archive) {
     pack::Archive a(archive);
     std::map<std::string, Bytes> m;
-    for (const pack::ArchivedFile& f : a.files()) {
-        Bytes b(f.entrySize);
-        std::string why;
-        EXPECT_TRUE(a.read(f.dataOffset, b.data(), b.size(), why)) << why;
-        m[f.path] = b;
-    }
+    for (const pack::ArchivedFile& f : a.files()) m[f.path] = entryBytes(a, f);
     return m;
 }
 
@@ -346,11 +341,8 @@ std::vector<Member> members(const std::string& archive) {
         for (uint16_t at = format::firstRecord(dir, e); !format::recordsOver(dir, at);) {
             format::FileRecord r = format::readRecord(dir, at);
             at = r.next;
-            const pack::ArchivedFile& f = a.files().at(file++);
-            Bytes b(f.entrySize);
-            std::string why;
-            EXPECT_TRUE(a.read(f.dataOffset, b.data(), b.size(), why)) << why;
-            m.push_back({dirName, reinterpret_cast<const char*>(a.directory() + r.fileName), b});
+            m.push_back({dirName, reinterpret_cast<const char*>(a.directory() + r.fileName),
+                         entryBytes(a, a.files().at(file++))});
         }
     }
     return m;

@@ -19,11 +19,7 @@ using namespace packtest;
 
 Bytes entryOf(const std::string& archive, size_t file) {
     pack::Archive a(archive);
-    const pack::ArchivedFile& f = a.files().at(file);
-    Bytes b(f.entrySize);
-    std::string why;
-    EXPECT_TRUE(a.read(f.dataOffset, b.data(), b.size(), why)) << why;
-    return b;
+    return entryBytes(a, a.files().at(file));
 }
 
 // Another archive of the same layout renamed over the one being copied: the

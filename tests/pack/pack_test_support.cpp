@@ -145,4 +145,11 @@ std::vector<std::string> storedPaths(const std::string& archive) {
     return v;
 }
 
+Bytes entryBytes(const pack::Archive& archive, const pack::ArchivedFile& file) {
+    Bytes b(file.entrySize);
+    std::string why;
+    if (!archive.read(file.dataOffset, b.data(), b.size(), why)) throw std::runtime_error(why);
+    return b;
+}
+
 } // namespace packtest

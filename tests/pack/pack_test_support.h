@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pack/archive_reader.h"
 #include "pack/encoder.h"
 #include "pack/targets.h"
 #include "support/temp_dir.h"
@@ -50,5 +51,8 @@ Bytes readFile(const std::string& path);
 
 // The stored path of each file in `archive`, in the archive's order.
 std::vector<std::string> storedPaths(const std::string& archive);
+// The packed entry of `file`, header and data, as `archive` holds it; throws
+// where it cannot be read.
+Bytes entryBytes(const pack::Archive& archive, const pack::ArchivedFile& file);
 
 } // namespace packtest
