@@ -46,10 +46,6 @@ std::string upcased(const std::string& s) {
     return u;
 }
 
-bool beginsWith(const std::string& s, const std::string& p) {
-    return s.compare(0, p.size(), p) == 0;
-}
-
 // What a call may never name: a stream, the device namespace, a device.
 bool plainCallPath(const std::string& p) {
     if (p.size() >= 3 && p[0] == '\\' && p[1] == '\\' && (p[2] == '.' || p[2] == '?')) return false;
@@ -97,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string below = front.path.substr(0, front.storedStart);
     std::vector<std::string> traps;
     for (const auto& [p, n] : fs.nodes) {
-        if (!isReparse(p) || !beginsWith(p, below) || p.size() <= below.size()) continue;
+        if (!isReparse(p) || !p.starts_with(below) || p.size() <= below.size()) continue;
         bool reached = true;
         for (size_t at = p.find('\\'); at != std::string::npos; at = p.find('\\', at + 1))
             reached = reached && !isReparse(p.substr(0, at));
@@ -110,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string named = call.substr(call.find(' ') + 1);
         FUZZ_CHECK(plainCallPath(named));
         for (const std::string& t : traps) {
-            FUZZ_CHECK(!beginsWith(named, t + "\\"));
+            FUZZ_CHECK(!named.starts_with(t + "\\"));
             FUZZ_CHECK(call != "DeleteFileW " + t);
         }
     }

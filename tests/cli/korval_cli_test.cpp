@@ -15,16 +15,12 @@ namespace {
 
 using namespace packtest;
 
-bool startsWith(const std::string& s, const std::string& prefix) {
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 class Help : public testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(Help, PrintsUsageAndSucceeds) {
     ProgramRun r = korval(GetParam());
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(startsWith(r.out, "usage: korval")) << r.out;
+    EXPECT_TRUE(r.out.starts_with("usage: korval")) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, Help,
@@ -40,7 +36,7 @@ class UsageError : public testing::TestWithParam<std::vector<std::string>> {};
 TEST_P(UsageError, ExplainsOnStandardError) {
     ProgramRun r = korval(GetParam());
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(startsWith(r.err, "korval: ")) << r.err;
+    EXPECT_TRUE(r.err.starts_with("korval: ")) << r.err;
     EXPECT_EQ(r.out, "");
 }
 
@@ -56,7 +52,7 @@ TEST(Korval, AlonePrintsTheUsageAndFails) {
     ProgramRun r = korval({});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(startsWith(r.err, "usage: korval COMMAND")) << r.err;
+    EXPECT_TRUE(r.err.starts_with("usage: korval COMMAND")) << r.err;
     // The short form: the commands' names and where to read more.
     EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
     EXPECT_NE(r.err.find("a, u, d, l, t, x, restub"), std::string::npos) << r.err;
@@ -339,8 +335,8 @@ TEST_P(DefaultStub, ComesFromTheStubDirectoryBeforeBesideKorval) {
     EXPECT_EQ(installed.exitCode, 0) << installed.err;
     EXPECT_TRUE(begins("installed"));
     auto size = [&](const std::string& marker) { return std::to_string(stub(marker).size()); };
-    EXPECT_TRUE(startsWith(installed.out, "stub: " + t / "lib/korval/" + name + " (" +
-                                              size("installed") + " bytes)\n"))
+    EXPECT_TRUE(installed.out.starts_with("stub: " + t / "lib/korval/" + name + " (" +
+                                          size("installed") + " bytes)\n"))
         << installed.out;
 
     std::filesystem::remove(t / ("lib/korval/" + name));
@@ -348,7 +344,7 @@ TEST_P(DefaultStub, ComesFromTheStubDirectoryBeforeBesideKorval) {
     EXPECT_EQ(beside.exitCode, 0) << beside.err;
     EXPECT_TRUE(begins("beside"));
     EXPECT_TRUE(
-        startsWith(beside.out, "stub: " + t / "bin/" + name + " (" + size("beside") + " bytes)\n"))
+        beside.out.starts_with("stub: " + t / "bin/" + name + " (" + size("beside") + " bytes)\n"))
         << beside.out;
 
     std::filesystem::remove(t / ("bin/" + name));
