@@ -116,15 +116,7 @@ std::vector<Entry> devices() {
             {"SUB\\", {{"CON", stored(text("screen"))}, {"OK.TXT", stored(text("ok"))}}}};
 }
 
-std::vector<Entry> manyFiles() {
-    std::vector<File> files;
-    for (int i = 0; i < 260; i++) {
-        char name[16];
-        std::snprintf(name, sizeof name, "F%d.TXT", i);
-        files.push_back({name, stored(text("f"))});
-    }
-    return {{"MANY\\", files}};
-}
+std::vector<Entry> manyFiles() { return {{"MANY\\", numberedFiles(260)}}; }
 
 // Streams for the DOS build's own decoder, all files of DEC\: every code at
 // every bit position of a control byte, chunk ends at the window's end, CRC

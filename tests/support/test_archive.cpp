@@ -1,5 +1,7 @@
 #include "support/test_archive.h"
 
+#include <cstdio>
+
 #include "format/signature.h"
 #include "pack/archive_format.h"
 #include "pack/crc.h"
@@ -70,6 +72,16 @@ Bytes archive(const Bytes& stub, const std::vector<Entry>& entries) {
         for (const File& f : e.files) b.insert(b.end(), f.entry.begin(), f.entry.end());
     put32(b, headerOffset);
     return b;
+}
+
+std::vector<File> numberedFiles(int count, int digits) {
+    std::vector<File> files;
+    for (int i = 0; i < count; i++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "F%0*d.TXT", digits, i);
+        files.push_back({name, stored(text("f"))});
+    }
+    return files;
 }
 
 } // namespace testarchive

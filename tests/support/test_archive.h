@@ -37,6 +37,9 @@ struct Entry {
     std::string dirName; // "" for the root, else ending in a backslash
     std::vector<File> files;
 };
+// `count` stored files holding "f", F0.TXT on (numbers of `digits` digits,
+// F000.TXT on, where `digits` is given).
+std::vector<File> numberedFiles(int count, int digits = 0);
 
 // The directory bytes, header-relative from offset 8, with data offsets
 // counted from `dataStart` in the order of the records.

@@ -52,13 +52,7 @@ class Limits : public testing::TestWithParam<Tool> {};
 // files half done, while the test swaps.
 TEST_P(Limits, DestinationSwappedForALinkKeepsTheFolderItWas) {
     TempDir t;
-    std::vector<File> rootFiles;
-    for (int i = 0; i < 600; i++) {
-        char name[16];
-        std::snprintf(name, sizeof name, "F%03d.TXT", i);
-        rootFiles.push_back({name, stored(text("f"))});
-    }
-    std::vector<Entry> entries = {{"", rootFiles}};
+    std::vector<Entry> entries = {{"", numberedFiles(600, 3)}};
     for (int i = 0; i < 70; i++)
         entries.push_back({"X\\Y" + std::to_string(i) + "\\", {{"G.TXT", stored(text("g"))}}});
     entries.push_back({"Z\\", {{"LAST.TXT", stored(text("last"))}}});

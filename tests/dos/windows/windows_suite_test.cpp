@@ -295,13 +295,7 @@ TEST_P(WindowsOwn, ExistingFilesAreReplacedNeverWrittenThrough) {
 // their paths. The run's reports fill a pipe of one page, so that it waits,
 // with the root's files half done, while cmd tries.
 TEST_P(WindowsOwn, DestinationIsHeldSoThatNoProgramMovesItMeanwhile) {
-    std::vector<File> rootFiles;
-    for (int i = 0; i < 1000; i++) {
-        char name[16];
-        std::snprintf(name, sizeof name, "F%03d.TXT", i);
-        rootFiles.push_back({name, stored(text("f"))});
-    }
-    place({{"", rootFiles}, {"Z\\", {{"LAST.TXT", stored(text("last"))}}}});
+    place({{"", numberedFiles(1000, 3)}, {"Z\\", {{"LAST.TXT", stored(text("last"))}}}});
     mkdir((dir / "DEST").c_str(), 0755);
     std::string loader = wineDir() + "/" + build().loader;
     Stalled run =
