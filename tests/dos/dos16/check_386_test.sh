@@ -11,25 +11,28 @@ assemble() { # NAME CODE
   printf '.code16\n.text\n%s\n' "$2" >"$work/$1.s"
   "$clang" -m16 -c "$work/$1.s" -o "$work/$1.o"
 }
+passes() { # NAME WHY: the check must pass the object NAME, else WHY is told
+  "$check" "$objdump" "$work/$1.o" >/dev/null || { echo "$2"; status=1; }
+}
+refuses() { # NAME WHY: the check must refuse the object NAME
+  if "$check" "$objdump" "$work/$1.o" >/dev/null 2>&1; then
+    echo "$2"
+    status=1
+  fi
+}
 
 assemble clean 'movzwl %sp, %esp
 shld $4, %eax, %edx
 setnc %al
 rep movsb
 retl'
-if ! "$check" "$objdump" "$work/clean.o" >/dev/null; then
-  echo "386 code refused"
-  status=1
-fi
+passes clean "386 code refused"
 
 while IFS= read -r insn; do
   assemble newer "movl %eax, %ebx
 $insn
 retl"
-  if "$check" "$objdump" "$work/newer.o" >/dev/null 2>&1; then
-    echo "not refused: $insn"
-    status=1
-  fi
+  refuses newer "not refused: $insn"
 done <<'LIST'
 bswap %eax
 cmovl %ecx, %eax
@@ -58,18 +61,12 @@ int $0x21
 __cpu_checked:
 movzwl %sp, %esp
 retl'
-if ! "$check" "$objdump" "$work/early.o" >/dev/null; then
-  echo "8086 code before the processor check refused"
-  status=1
-fi
+passes early "8086 code before the processor check refused"
 assemble unchecked '.globl _start
 _start:
 movzwl %sp, %esp
 retl'
-if "$check" "$objdump" "$work/unchecked.o" >/dev/null 2>&1; then
-  echo "not refused: _start without __cpu_checked"
-  status=1
-fi
+refuses unchecked "not refused: _start without __cpu_checked"
 
 while IFS= read -r insn; do
   assemble early "cld
@@ -79,10 +76,7 @@ $insn
 .globl __cpu_checked
 __cpu_checked:
 retl"
-  if "$check" "$objdump" "$work/early.o" >/dev/null 2>&1; then
-    echo "not refused before the processor check: $insn"
-    status=1
-  fi
+  refuses early "not refused before the processor check: $insn"
 done <<'LIST'
 movzwl %sp, %esp
 movl %eax, %ebx
