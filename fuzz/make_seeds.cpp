@@ -24,13 +24,6 @@ using packtest::concat;
 using packtest::prose;
 using packtest::randomBytes;
 
-Bytes packedInChunks(const Bytes& data, int chunkOutput) {
-    Method2 m;
-    m.data = data;
-    m.stream = teststream::encode(data, chunkOutput);
-    return method2(m);
-}
-
 // The bytes in front of the entry or program that choose faults: a read and
 // a write fault of three bytes each (fuzz/scripted_faults.h).
 Bytes faults(uint8_t readCall, uint16_t readMoves, uint8_t writeCall, uint16_t writeMoves) {
@@ -75,8 +68,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = argv[1];
     // Incompressible bytes give a stream longer than the input buffer, which
     // is refilled; text in smaller chunks passes the flush mark several times.
-    const Bytes refilled = packedInChunks(randomBytes(100000, 1), int(format::maxChunkOutput));
-    const Bytes flushed = packedInChunks(prose(200000, 2), 12288);
+    const Bytes refilled = packed(randomBytes(100000, 1), int(format::maxChunkOutput));
+    const Bytes flushed = packed(prose(200000, 2), 12288);
     const Bytes stored150k = stored(randomBytes(150000, 3));
 
     const std::filesystem::path unpack = dir / "unpack";

@@ -20,13 +20,6 @@ using namespace testarchive;
 
 const std::string own = "C:\\PROG.EXE";
 
-Bytes packedInChunks(const Bytes& data, int chunkOutput) {
-    Method2 m;
-    m.data = data;
-    m.stream = teststream::encode(data, chunkOutput);
-    return method2(m);
-}
-
 // Stored and packed files, empty and in several pieces: a stream longer
 // than the input buffer (a refill) and output that passes the flush mark.
 const std::vector<Entry>& entries() {
@@ -34,8 +27,8 @@ const std::vector<Entry>& entries() {
         {"", {{"README.TXT", packed(packtest::prose(3000, 1))}, {"EMPTY.DAT", stored({})}}},
         {"DATA\\",
          {{"STORED.BIN", stored(packtest::randomBytes(70000, 2))},
-          {"RANDOM.BIN", packedInChunks(packtest::randomBytes(80000, 3), 16384)},
-          {"PROSE.TXT", packedInChunks(packtest::prose(150000, 4), 12288)}}}};
+          {"RANDOM.BIN", packed(packtest::randomBytes(80000, 3), 16384)},
+          {"PROSE.TXT", packed(packtest::prose(150000, 4), 12288)}}}};
     return e;
 }
 

@@ -29,10 +29,10 @@ Bytes method2(const Method2& m) {
     return b;
 }
 
-Bytes packed(const Bytes& data) {
+Bytes packed(const Bytes& data, int chunkOutput) {
     Method2 m;
     m.data = data;
-    m.stream = teststream::encode(data);
+    m.stream = teststream::encode(data, chunkOutput);
     return method2(m);
 }
 

@@ -26,8 +26,9 @@ struct Method2 {
     uint8_t chunkCount = 0;
 };
 Bytes method2(const Method2& m);
-// A method-2 entry made with the test encoder.
-Bytes packed(const Bytes& data);
+// A method-2 entry made with the test encoder, whose chunks but the last
+// unpack to `chunkOutput` bytes.
+Bytes packed(const Bytes& data, int chunkOutput = 16384);
 
 struct File {
     std::string name;
