@@ -31,6 +31,7 @@
 #include "pack/error.h"
 #include "pack/pack_test_support.h"
 #include "pack/storable_names.h"
+#include "support/test_files.h"
 #include "unpack/unpack_memory.h"
 
 namespace {
@@ -43,16 +44,6 @@ struct Member {
     Bytes entry; // empty when it cannot be read
     bool operator==(const Member&) const = default;
 };
-
-Bytes readAll(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(f)), {});
-}
-
-void writeAll(const fs::path& path, const Bytes& b) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
 
 std::vector<Member> members(const pack::Archive& a) {
     std::vector<Member> m;
@@ -75,7 +66,7 @@ const fs::path& folder() {
     static const fs::path dir = [] {
         std::string t = (fs::temp_directory_path() / "korval-fuzz-update-XXXXXX").string();
         if (mkdtemp(t.data()) == nullptr) std::abort();
-        writeAll(fs::path(t) / "stub", packtest::elfStub("fuzz"));
+        writeFile(fs::path(t) / "stub", testdata::str(packtest::elfStub("fuzz")));
         return fs::path(t);
     }();
     static const bool removed = [] {
@@ -149,12 +140,12 @@ void checkUpdate(uint8_t choice, const std::vector<Member>& before, const Bytes&
         return;
     }
     const Bytes content = packtest::text("the file u adds, " + std::to_string(choice));
-    writeAll(file, content);
+    writeFile(file, testdata::str(content));
     const bool done = run(cli::updateCommand, {"-q", "-1", "--threads", "1", "-C", dir / "new",
                                                (dir / archiveName).string(), "."});
     fs::remove_all(dir / "new", e);
     if (!done) {
-        FUZZ_CHECK(readAll(dir / archiveName) == old);
+        FUZZ_CHECK(readBytes(dir / archiveName) == old);
         return;
     }
     // Every member of another path kept as it was, in its place; the one of
@@ -204,7 +195,7 @@ void checkDelete(uint8_t choice, const std::vector<Member>& before, const Bytes&
     if (recurse) args.push_back("-r");
     args.insert(args.end(), {archive, "--", spec});
     if (!run(cli::deleteCommand, args)) {
-        FUZZ_CHECK(readAll(archive) == old);
+        FUZZ_CHECK(readBytes(archive) == old);
         return;
     }
     FUZZ_CHECK(chosen.size() == before.size());
@@ -222,7 +213,7 @@ void checkRestub(const std::vector<Member>& before, const Bytes& old) {
     const fs::path dir = folder();
     const bool done = run(cli::restubCommand, {"-q", (dir / archiveName).string(), "--stub",
                                                (dir / "stub").string(), (dir / outName).string()});
-    FUZZ_CHECK(readAll(dir / archiveName) == old);
+    FUZZ_CHECK(readBytes(dir / archiveName) == old);
     if (!done) {
         FUZZ_CHECK(!fs::exists(dir / outName));
         return;
@@ -240,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const fs::path dir = folder();
     const Bytes old(data + 2, data + size);
-    writeAll(dir / archiveName, old);
+    writeFile(dir / archiveName, testdata::str(old));
     std::vector<Member> before;
     bool readable = true;
     try {
@@ -258,6 +249,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Nothing but the archive and the stub: no temporary file, no OUT.
     FUZZ_CHECK(namesIn(dir) == (std::vector<std::string>{archiveName, "stub"}));
-    if (!readable) FUZZ_CHECK(readAll(dir / archiveName) == old);
+    if (!readable) FUZZ_CHECK(readBytes(dir / archiveName) == old);
     return 0;
 }
