@@ -2,20 +2,16 @@
 // behind STUB:   hostile_archives OUT_DIR STUB
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "support/test_archive.h"
+#include "support/test_files.h"
 
 using namespace testarchive;
 
 namespace {
 
-void save(const std::string& path, const Bytes& b) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
+void save(const std::string& path, const Bytes& b) { writeFile(path, str(b)); }
 
 // Points the record of `name` at the entry of `to`, the directory's CRC
 // kept right.
@@ -49,8 +45,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string out = argv[1];
-    std::ifstream in(argv[2], std::ios::binary);
-    const Bytes stub((std::istreambuf_iterator<char>(in)), {});
+    const Bytes stub = readBytes(argv[2]);
     const Bytes good = stored(text("good\r\n"));
 
     // Names that lead out of the destination, beside a good file.
