@@ -285,8 +285,7 @@ TEST(Korval, TheDefaultStubIsTheMolvBesideIt) {
 TEST(Korval, DosTakesTheDosStubBesideIt) {
     TempDir t;
     t.write("src/A", {1});
-    std::filesystem::copy_file(KORVAL_PATH, t / "korval");
-    std::filesystem::permissions(t / "korval", std::filesystem::perms::owner_all);
+    korvalCopy(t / "korval");
     ProgramRun missing = runProgram(t / "korval", {"a", "--dos", t / "x.exe", t / "src"}, t.path());
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("MOLV.EXE"), std::string::npos) << missing.err;
@@ -316,8 +315,7 @@ TEST_P(DefaultStub, ComesFromTheStubDirectoryBeforeBesideKorval) {
     };
     t.write("bin/" + name, stub("beside"));
     t.write("lib/korval/" + name, stub("installed"));
-    std::filesystem::copy_file(KORVAL_PATH, t / "bin/korval");
-    std::filesystem::permissions(t / "bin/korval", std::filesystem::perms::owner_all);
+    korvalCopy(t / "bin/korval");
     auto add = [&] {
         std::vector<std::string> args = {"a"};
         args.insert(args.end(), dos.begin(), dos.end());

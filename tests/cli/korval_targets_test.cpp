@@ -22,12 +22,7 @@ namespace fs = std::filesystem;
 const std::string banner = front::bannerText;
 
 // A copy of korval in bin/ of `t`, with nothing beside it.
-std::string korvalAlone(const TempDir& t) {
-    fs::create_directories(t / "bin");
-    fs::copy_file(KORVAL_PATH, t / "bin/korval");
-    fs::permissions(t / "bin/korval", fs::perms::owner_all);
-    return t / "bin/korval";
-}
+std::string korvalAlone(const TempDir& t) { return korvalCopy(t / "bin/korval"); }
 
 bool beginsWith(const Bytes& archive, const Bytes& front) {
     return archive.size() > front.size() && std::equal(front.begin(), front.end(), archive.begin());

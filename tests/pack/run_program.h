@@ -3,6 +3,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,14 @@ inline ProgramRun korval(const std::vector<std::string>& args, const std::string
 }
 // korval as built, quoted as a word of a shell command.
 inline std::string korvalWord() { return std::string("'") + KORVAL_PATH + "'"; }
+// A copy of korval at `path` (its folder made where it is missing), to be run
+// with what a test puts beside it; the path.
+inline std::string korvalCopy(const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::copy_file(KORVAL_PATH, path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
 #endif
 
 inline bool has(const std::string& text, const std::string& part) {
