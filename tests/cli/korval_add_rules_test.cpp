@@ -130,8 +130,7 @@ TEST_P(StubChoice, TakesOnlyWhatCanRunTheArchive) {
     ProgramRun r = korval(args);
     if (*GetParam().refusal == 0) {
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        Bytes archive = readFile(t / GetParam().archive);
-        EXPECT_TRUE(std::equal(GetParam().stub.begin(), GetParam().stub.end(), archive.begin()));
+        EXPECT_TRUE(beginsWith(readFile(t / GetParam().archive), GetParam().stub));
         return;
     }
     EXPECT_EQ(r.exitCode, 1);

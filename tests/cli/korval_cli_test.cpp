@@ -296,8 +296,7 @@ TEST(Korval, DosTakesTheDosStubBesideIt) {
     ProgramRun dos =
         runProgram(t / "korval", {"a", "-q", "--dos", t / "x.exe", t / "src"}, t.path());
     EXPECT_EQ(dos.exitCode, 0) << dos.err;
-    Bytes archive = readFile(t / "x.exe");
-    EXPECT_TRUE(std::equal(stub.begin(), stub.end(), archive.begin()));
+    EXPECT_TRUE(beginsWith(readFile(t / "x.exe"), stub));
 }
 
 // Without --stub, korval takes the stub from ../lib/korval relative to its own
@@ -324,9 +323,7 @@ TEST_P(DefaultStub, ComesFromTheStubDirectoryBeforeBesideKorval) {
         return runProgram(t / "bin/korval", args, t.path());
     };
     auto begins = [&](const std::string& what) {
-        Bytes archive = readFile(t / "x.exe"), front = stub(what);
-        return archive.size() > front.size() &&
-               std::equal(front.begin(), front.end(), archive.begin());
+        return beginsWith(readFile(t / "x.exe"), stub(what));
     };
 
     ProgramRun installed = add();

@@ -24,10 +24,6 @@ const std::string banner = front::bannerText;
 // A copy of korval in bin/ of `t`, with nothing beside it.
 std::string korvalAlone(const TempDir& t) { return korvalCopy(t / "bin/korval"); }
 
-bool beginsWith(const Bytes& archive, const Bytes& front) {
-    return archive.size() > front.size() && std::equal(front.begin(), front.end(), archive.begin());
-}
-
 std::string archiveName(const pack::Target& t) { return t.exeName ? "X.EXE" : "x.sfx"; }
 
 class EveryTarget : public testing::TestWithParam<pack::Target> {};

@@ -546,7 +546,7 @@ TEST(Korval, RestubMovesAnArchiveBothWays) {
     ProgramRun toDos = korval({"restub", t / "x.sfx", "--stub", t / "dos-stub", t / "X.EXE"});
     ASSERT_EQ(toDos.exitCode, 0) << toDos.err;
     Bytes dos = readFile(t / "X.EXE"), stub = readFile(t / "dos-stub");
-    EXPECT_TRUE(std::equal(stub.begin(), stub.end(), dos.begin()));
+    EXPECT_TRUE(beginsWith(dos, stub));
     EXPECT_EQ(pack::Archive(t / "X.EXE").headerOffset(), stub.size());
     EXPECT_EQ(entries(t / "X.EXE"), packed);
     EXPECT_EQ(korval({"t", "-q", t / "X.EXE"}).exitCode, 0);

@@ -138,6 +138,10 @@ Bytes emptyArchive(const std::string& marker) {
 
 Bytes readFile(const std::string& path) { return readBytes(path); }
 
+bool beginsWith(const Bytes& archive, const Bytes& front) {
+    return archive.size() > front.size() && std::equal(front.begin(), front.end(), archive.begin());
+}
+
 std::vector<std::string> storedPaths(const std::string& archive) {
     pack::Archive a(archive);
     std::vector<std::string> v;

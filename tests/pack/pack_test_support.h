@@ -48,6 +48,8 @@ Bytes programFor(const pack::Target& target, const std::string& marker);
 Bytes emptyArchive(const std::string& marker);
 
 Bytes readFile(const std::string& path);
+// Whether `archive` begins with all of `front` and holds more behind it.
+bool beginsWith(const Bytes& archive, const Bytes& front);
 
 // The stored path of each file in `archive`, in the archive's order.
 std::vector<std::string> storedPaths(const std::string& archive);
