@@ -24,13 +24,15 @@ CXX=clang++ cmake -S . -B build-coverage -DKORVAL_TESTS=ON -DKORVAL_WEB=OFF \
 declare -A aims=(
   [unpack]="src/unpack"
   [extract]="src/front src/unpack src/format"
-  [archive]="src/pack/archive_reader.cpp src/pack/archive_format.cpp src/cli/format.cpp src/format"
+  [archive]="src/pack/archive_reader.cpp src/pack/archive_format.cpp src/cli/report_text.cpp src/format"
   [roundtrip]="src/pack src/unpack"
   [host]="src/dos/linux"
-  [names]="src/pack/names.cpp src/front/output_path.cpp"
+  [names]="src/pack/storable_names.cpp src/front/output_path.cpp"
   [command_tail]="src/front/command_line.cpp"
   [korval_args]="src/cli/options.cpp"
   [update]="src/cli/update.cpp src/cli/restub.cpp src/pack/archive_update.cpp src/pack/archive_writer.cpp src/pack/temp_file.cpp"
+  [windows_command]="src/dos/windows/command_tail.cpp src/dos/windows/wide_text.cpp"
+  [windows_tree]="src/dos/windows/output_tree.cpp"
 )
 
 fuzzers=()
