@@ -42,12 +42,8 @@ std::vector<pack::StoredNameProblem> dosNameProblems(const std::vector<pack::Inp
 std::vector<pack::InputFile> dosFiles(const std::vector<pack::InputFile>& files, bool skip,
                                       const std::string& out) {
     std::vector<pack::StoredNameProblem> problems = dosNameProblems(files);
-    std::vector<bool> left(files.size(), false);
     std::vector<std::string> texts;
-    for (const pack::StoredNameProblem& p : problems) {
-        left[p.file] = true;
-        texts.push_back(p.text);
-    }
+    for (const pack::StoredNameProblem& p : problems) texts.push_back(p.text);
     if (skip) {
         reportUnstorable(texts, true, out);
     } else if (!problems.empty()) {
@@ -57,10 +53,7 @@ std::vector<pack::InputFile> dosFiles(const std::vector<pack::InputFile>& files,
                           " no DOS name, which the DOS extractor could not create "
                           "(--skip-unstorable leaves them out)");
     }
-    std::vector<pack::InputFile> kept;
-    for (size_t i = 0; i < files.size(); i++)
-        if (!left[i]) kept.push_back(files[i]);
-    return kept;
+    return pack::withoutProblems(files, problems);
 }
 
 int restub(const std::vector<Word>& words) {

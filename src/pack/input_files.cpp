@@ -294,13 +294,18 @@ std::vector<std::string> storedNameProblems(const std::vector<InputFile>& files)
     return texts;
 }
 
-std::vector<InputFile> withoutUnstorable(const std::vector<InputFile>& files) {
+std::vector<InputFile> withoutProblems(const std::vector<InputFile>& files,
+                                       const std::vector<StoredNameProblem>& problems) {
     std::vector<bool> left(files.size(), false);
-    for (const StoredNameProblem& p : findStoredNameProblems(files)) left[p.file] = true;
+    for (const StoredNameProblem& p : problems) left[p.file] = true;
     std::vector<InputFile> kept;
     for (size_t i = 0; i < files.size(); i++)
         if (!left[i]) kept.push_back(files[i]);
     return kept;
+}
+
+std::vector<InputFile> withoutUnstorable(const std::vector<InputFile>& files) {
+    return withoutProblems(files, findStoredNameProblems(files));
 }
 
 } // namespace pack

@@ -110,6 +110,9 @@ struct StoredNameProblem {
 std::vector<StoredNameProblem> findStoredNameProblems(const std::vector<InputFile>& files);
 std::vector<std::string> storedNameProblems(const std::vector<InputFile>& files);
 
+// The files without those that `problems` name.
+std::vector<InputFile> withoutProblems(const std::vector<InputFile>& files,
+                                       const std::vector<StoredNameProblem>& problems);
 // The files without those that have a stored name problem: what can be
 // stored once the unstorable ones are left out.
 std::vector<InputFile> withoutUnstorable(const std::vector<InputFile>& files);
