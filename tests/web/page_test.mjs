@@ -110,11 +110,20 @@ function noise(size, seed) {
   return b;
 }
 
+// `files` (path: bytes) written below `dir`.
+function writeTree(dir, files) {
+  for (const [p, b] of Object.entries(files)) {
+    mkdirSync(join(dir, p, '..'), { recursive: true });
+    writeFileSync(join(dir, p), b);
+  }
+  return dir;
+}
+
 // A small tree with every case of a file: packed and stored, empty, in the
 // root and two levels down. The last file in archive order (ZZ\LAST.TXT)
 // packs, so that its bytes end just before the trailer.
 function makeTree(dir, extra = {}) {
-  const files = {
+  return writeTree(dir, {
     'readme.txt': words(2000, 1),
     'empty.dat': Buffer.alloc(0),
     'docs/manual.txt': words(60000, 2),
@@ -124,12 +133,7 @@ function makeTree(dir, extra = {}) {
     'docs/old/a.doc': words(90, 5),
     'zz/last.txt': words(9000, 6),
     ...extra,
-  };
-  for (const [p, b] of Object.entries(files)) {
-    mkdirSync(join(dir, p, '..'), { recursive: true });
-    writeFileSync(join(dir, p), b);
-  }
-  return dir;
+  });
 }
 
 // korval l's rows and totals, from its listing for scripts: sizes in exact
@@ -526,10 +530,7 @@ const cases = {
       // Files of several of the deflater's steps, which the worker decodes a
       // step at a time: packed text, deflated; stored noise, which deflating
       // does not shrink, stored.
-      const large = join(work, 'large');
-      mkdirSync(large);
-      writeFileSync(join(large, 'text.txt'), words(3500000, 11));
-      writeFileSync(join(large, 'noise.bin'), noise(2500000, 12));
+      const large = writeTree(join(work, 'large'), { 'text.txt': words(3500000, 11), 'noise.bin': noise(2500000, 12) });
       const largeArchive = join(work, 'large.sfx');
       korvalOk(['a', '-q', largeArchive, large]);
       await ui.open(largeArchive);
@@ -637,10 +638,7 @@ const cases = {
 
         // A large file that proves damaged only once much of it is written
         // leaves nothing of itself.
-        const damaged = join(work, 'damaged');
-        mkdirSync(damaged);
-        writeFileSync(join(damaged, 'big.txt'), words(3000000, 13));
-        writeFileSync(join(damaged, 'small.txt'), words(100, 14));
+        const damaged = writeTree(join(work, 'damaged'), { 'big.txt': words(3000000, 13), 'small.txt': words(100, 14) });
         const damagedArchive = join(work, 'damaged.sfx');
         korvalOk(['a', '-q', damagedArchive, damaged]);
         const bytes = readFileSync(damagedArchive);
@@ -791,9 +789,7 @@ const cases = {
   // bar moves with its percentage and bytes, Cancel stops it with nothing
   // saved, and packed again the bytes are korval a's.
   async large() {
-    const dir = join(work, 'large');
-    mkdirSync(dir);
-    writeFileSync(join(dir, 'big.txt'), Buffer.concat([words(60 << 20, 11), noise(40 << 20, 12)]));
+    const dir = writeTree(join(work, 'large'), { 'big.txt': Buffer.concat([words(60 << 20, 11), noise(40 << 20, 12)]) });
     await withPage('large', async (ui) => {
       await ui.upload('#add-files', join(dir, 'big.txt'));
       await ui.choose('#extractor', 'linux-x86_64');
