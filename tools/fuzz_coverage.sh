@@ -36,7 +36,11 @@ declare -A aims=(
 )
 
 fuzzers=()
-for seeds in fuzz/corpus/*/; do fuzzers+=("$(basename "$seeds")"); done
+for seeds in fuzz/corpus/*/; do
+  f=$(basename "$seeds")
+  [ -n "${aims[$f]-}" ] || { echo "fuzz_$f has no line in aims (above)" >&2; exit 1; }
+  fuzzers+=("$f")
+done
 fuzz() {
   mkdir -p build-fuzz/found build-fuzz/logs
   for f in "${fuzzers[@]}"; do
