@@ -39,13 +39,9 @@ Decoded decode(const Bytes& stream) {
     return d;
 }
 
-namespace {
-
 void putLittle(Bytes& b, size_t at, uint64_t v, int width) {
-    for (int i = 0; i < width; i++) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < width; i++) b.at(at + size_t(i)) = uint8_t(v >> (8 * i));
 }
-
-} // namespace
 
 Bytes mzStub(const std::string& marker, size_t declared) {
     Bytes b(32 + marker.size(), 0);

@@ -34,6 +34,9 @@ using testdata::repeat;
 using testdata::str;
 using testdata::text;
 
+// `width` bytes of `v` into `b` from `at` on, the lowest first.
+void putLittle(Bytes& b, size_t at, uint64_t v, int width);
+
 // The smallest programs that korval takes as stubs, ending in `marker`: an
 // MZ header whose load image is the whole file (or `declared` bytes), and a
 // 64-bit ELF executable whose one segment loads the whole file.

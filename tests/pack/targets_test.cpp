@@ -12,10 +12,6 @@ namespace {
 
 using namespace packtest;
 
-void putLittle(Bytes& b, size_t at, uint32_t v, int width) {
-    for (int i = 0; i < width; i++) b.at(at + size_t(i)) = uint8_t(v >> (8 * i));
-}
-
 const std::string banner = front::bannerText;
 
 Bytes forTarget(const char* name, const std::string& marker = banner) {
