@@ -244,7 +244,7 @@ TEST_P(RefusedName, IsFailedByTestAndNamedByExtract) {
     EXPECT_TRUE(packtest::has(r.err, "1 test failed")) << r.err;
 
     std::filesystem::create_directory(t / "run");
-    packtest::ProgramRun x = packtest::korval({"x", t / "x.exe", "out"}, t / "run");
+    packtest::ProgramRun x = korval({"x", t / "x.exe", "out"}, t / "run");
     std::vector<std::string> written = {"OUT/GOOD.TXT"};
     if (*c.written) {
         EXPECT_EQ(x.exitCode, 0) << x.err;
