@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "extracting_tools.h"
 #include "support/run_process.h"
 #include "support/test_archive.h"
 #include "support/test_files.h"
@@ -22,20 +23,7 @@ namespace {
 using namespace testarchive;
 namespace fs = std::filesystem;
 
-enum Tool { selfExtracting, korvalX };
-
-std::string toolName(Tool t) { return t == selfExtracting ? "Molv" : "KorvalX"; }
-
 Bytes molvBytes() { return readBytes(MOLV_PATH); }
-
-std::vector<std::string> commandOf(Tool tool, const std::string& sfx,
-                                   const std::vector<std::string>& words) {
-    std::vector<std::string> argv;
-    if (tool == korvalX) argv = {KORVAL_PATH, "x"};
-    argv.push_back(sfx);
-    argv.insert(argv.end(), words.begin(), words.end());
-    return argv;
-}
 
 std::string shellWords(const std::vector<std::string>& argv) {
     std::string s;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 
+#include "extracting_tools.h"
 #include "front/console.h"
 #include "support/run_process.h"
 #include "support/test_archive.h"
@@ -22,14 +23,6 @@ using namespace testarchive;
 namespace fs = std::filesystem;
 
 const std::string banner = front::bannerText;
-
-// The self-extracting file on this machine's static extractor, korval x,
-// and the self-extracting file on the ARM64 extractor under qemu.
-enum Tool { selfExtracting, korvalX, armUnderQemu };
-
-std::string toolName(Tool t) {
-    return t == selfExtracting ? "Molv" : t == korvalX ? "KorvalX" : "MolvArm64";
-}
 
 std::string stubOf(Tool t) {
     return t == armUnderQemu ? MOLV_LINUX_DIR "/molv-linux-aarch64" : MOLV_PATH;
@@ -85,9 +78,7 @@ class Tree {
     // Runs the tool on `dest`; a run that blocks is ended after 10 seconds.
     Ran extract(const std::string& destination = "dest", long fileSizeLimit = -1) {
         std::vector<std::string> argv = {"/usr/bin/timeout", "10"};
-        if (tool == korvalX) argv.insert(argv.end(), {KORVAL_PATH, "x"});
-        if (tool == armUnderQemu) argv.push_back(QEMU_AARCH64);
-        argv.insert(argv.end(), {t / "sfx", destination});
+        for (const std::string& w : commandOf(tool, t / "sfx", {destination})) argv.push_back(w);
         return runProcess(argv, t.path(), fileSizeLimit);
     }
     Tool tool;
