@@ -15,13 +15,12 @@ namespace extractorcases {
 
 using namespace testarchive;
 namespace fs = std::filesystem;
+// Deterministic contents: prose (matches of every length and distance), and
+// random bytes that no match shortens.
 using testdata::prose;
 using testdata::randomBytes;
 
 namespace {
-
-// Deterministic contents: prose (matches of every length and distance), and
-// random bytes that no match shortens.
 
 Bytes withUnpackedCrcWrong(const Bytes& data) {
     Method2 m;
