@@ -28,6 +28,7 @@ Decoded decode(const Bytes& stream);
 
 using ::TempDir;
 using testdata::concat;
+using testdata::cut;
 using testdata::prose;
 using testdata::randomBytes;
 using testdata::repeat;

@@ -14,11 +14,6 @@ Bytes with(Bytes b, size_t at, uint8_t value) {
     return b;
 }
 
-Bytes cut(Bytes b, size_t size) {
-    b.resize(size);
-    return b;
-}
-
 // A shared object without an entry point.
 Bytes sharedLibrary() {
     Bytes b = with(elfStub("libmolv.so"), 16, 3);

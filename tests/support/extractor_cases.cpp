@@ -211,11 +211,6 @@ Script shortStream() {
     return s;
 }
 
-Bytes cut(Bytes b, size_t n) {
-    b.resize(n);
-    return b;
-}
-
 std::vector<Entry> decoderStreams() {
     std::vector<File> files;
     auto add = [&](const std::string& name, const Bytes& entry) {

@@ -9,6 +9,7 @@
 namespace testarchive {
 
 using Bytes = std::vector<uint8_t>;
+using testdata::cut;
 using testdata::str;
 using testdata::text;
 

@@ -36,6 +36,11 @@ Bytes repeat(const Bytes& b, size_t times) {
     return r;
 }
 
+Bytes cut(Bytes b, size_t n) {
+    b.resize(n);
+    return b;
+}
+
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes r;
     for (const Bytes& p : parts) r.insert(r.end(), p.begin(), p.end());

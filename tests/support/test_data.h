@@ -20,6 +20,8 @@ Bytes prose(size_t n, uint32_t seed);
 Bytes text(const std::string& s);
 std::string str(const Bytes& b);
 Bytes repeat(const Bytes& b, size_t times);
+// The first `n` bytes of `b`.
+Bytes cut(Bytes b, size_t n);
 Bytes concat(std::initializer_list<Bytes> parts);
 
 } // namespace testdata

@@ -89,11 +89,6 @@ struct BadHeader {
     UnpackStatus status;
 };
 
-Bytes cut(Bytes b, size_t n) {
-    b.resize(n);
-    return b;
-}
-
 Bytes withByte(Bytes b, size_t at, uint8_t v) {
     b[at] = v;
     return b;
