@@ -13,6 +13,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# chroot, debootstrap and ldconfig live in the sbin folders, which a bare
+# environment's PATH (env -i, cron, some containers) leaves out.
+for dir in /usr/local/sbin /usr/sbin /sbin; do
+  case ":$PATH:" in *":$dir:"*) ;; *) PATH=$PATH:$dir ;; esac
+done
+export PATH
+
 jobs=$(nproc)
 work=$(mktemp -d)
 left_out=() skipped=() failed=()
